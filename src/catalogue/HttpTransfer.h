@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// One plain GET from the library server, either into memory (the catalogue) or into a
+// file (archives). Redirects are followed, the system proxy is used, and a transfer
+// that stays silent for the timeout is aborted. A file download goes to a temporary
+// file beside the target and replaces the target only when it is complete and the
+// server answered with success.
+namespace http {
+
+struct Options
+{
+    int timeoutMs = 60000;
+    qint64 maxBodyBytes = 64LL * 1024 * 1024; // memory transfers only
+};
+
+struct Result
+{
+    bool ok = false;
+    // 0 on success; the HTTP status when the server answered with an error; otherwise a
+    // negative number: minus the network error, or kWriteError when the file could not
+    // be written.
+    int code = 0;
+    QByteArray body; // memory transfers
+    QString errorText;
+};
+
+inline constexpr int kWriteError = -1;
+inline constexpr int kTooLargeError = -2;
+
+class Transfer : public QObject
+{
+    Q_OBJECT
+public:
+    Transfer(QNetworkAccessManager& manager, QUrl url, Options options, QObject* parent = nullptr);
+    Transfer(QNetworkAccessManager& manager, QUrl url, QString filePath, Options options,
+             QObject* parent = nullptr);
+    ~Transfer() override;
+
+    void start();
+    void abort();
+    bool isFinished() const { return m_finished; }
+    const Result& result() const { return m_result; }
+    const QUrl& url() const { return m_url; }
+
+signals:
+    void progress(qint64 received, qint64 total);
+    void finished();
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void fail(int code, const QString& text);
+    void finish();
+
+    QNetworkAccessManager& m_manager;
+    QUrl m_url;
+    QString m_filePath;
+    Options m_options;
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QSaveFile> m_file;
+    Result m_result;
+    bool m_finished = false;
+};
+
+// Runs the transfer to its end in a local event loop that ignores user input.
+Result runBlocking(Transfer& transfer);
+
+} // namespace http

@@ -1,0 +1,80 @@
+#include "catalogue/NetworkInstall.h"
+
+#include "catalogue/HttpTransfer.h"
+#include "catalogue/SafeName.h"
+#include "catalogue/Unzip.h"
+#include "host/HostLocation.h"
+#include "host/HostPath.h"
+#include "locallibs/BoardLibraries.h"
+#include "mainwindow/Form1.h"
+#include "platform/Launcher.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressTransfer.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+void NetworkInstall::Command6_Click()
+{
+    const QString board = m_form.Combo2->currentText();
+    if (board.isEmpty()) {
+        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"), platform::MsgIcon::Error);
+        return;
+    }
+    const QListWidgetItem* item = m_form.List2->currentItem();
+    if (!item) {
+        platform::notify(&m_form, QStringLiteral("请先在网络库列表中选择要安装的库！"), platform::MsgIcon::Error);
+        return;
+    }
+    const QString library = item->text();
+    if (!isSafePathComponent(library)) {
+        platform::notify(&m_form, QStringLiteral("库名称“%1”不能用作文件夹名，无法安装！").arg(library),
+                         platform::MsgIcon::Error);
+        return;
+    }
+    // Without a valid host path the library folder would be the box's own text.
+    if (!m_form.host().hasValidPath()) {
+        m_form.host().showPathError();
+        return;
+    }
+    if (!downloadArchive(library))
+        return;
+    if (!platform::confirm(&m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)))
+        return;
+    if (!UnzipFile(m_form.paths().archiveFile(library),
+                   m_form.host().derived(hostpath::thirdPartyFolder(board))))
+        return;
+    completeInstall();
+}
+
+bool NetworkInstall::downloadArchive(const QString& name)
+{
+    http::Options options;
+    options.timeoutMs = m_form.transferTimeoutMs;
+    const QUrl url(m_form.libraryServerBase() + name + QStringLiteral(".zip"));
+    http::Transfer transfer(m_form.network(), url, m_form.paths().archiveFile(name), options);
+    const http::Result result =
+        platform::runWithProgress(&m_form, transfer, QStringLiteral("正在下载 %1.zip …").arg(name));
+    if (result.ok)
+        return true;
+    platform::notify(&m_form,
+                     QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") + QString::number(result.code),
+                     platform::MsgIcon::Warning);
+    return false;
+}
+
+bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPath)
+{
+    const unzip::Result result = unzip::unzipFile(zipFile, extractPath);
+    if (!result.ok)
+        platform::notify(&m_form, QStringLiteral("解压失败\n") + result.error, platform::MsgIcon::Warning);
+    return result.ok;
+}
+
+void NetworkInstall::completeInstall()
+{
+    platform::notify(&m_form, QStringLiteral("安装成功"));
+    m_form.boardLibraries().Combo2_Click();
+    if (platform::confirm(&m_form, QStringLiteral("是否打开Varnoa？")))
+        platform::runProgram(m_form.host().hostPath());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class Form1;
+
+// Installing a library from the library server: download, confirm, unpack into the
+// chosen board's library folder, then the closing dialogue shared with the install
+// from disk.
+class NetworkInstall
+{
+public:
+    explicit NetworkInstall(Form1& form) : m_form(form) {}
+
+    void Command6_Click();
+    void Command13_Click() { Command6_Click(); }
+    void Command19_Click() { Command6_Click(); }
+
+    // Unpacks the archive into the folder (creating its last level). Reports a failure
+    // itself, as "解压失败" with the cause, and returns false.
+    bool UnzipFile(const QString& zipFile, const QString& extractPath);
+
+    // Downloads base address + name + ".zip" into the archive folder with progress.
+    // Reports a failure itself and returns false.
+    bool downloadArchive(const QString& name);
+
+    // The install dialogue's end: "安装成功", refresh of the installed list, and the
+    // offer to start Varnoa.
+    void completeInstall();
+
+private:
+    Form1& m_form;
+};

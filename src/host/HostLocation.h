@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class Form1;
+
+// Locating Varnoa: the two path choosers, the confirm button of the path panel,
+// release detection, the board list and starting Varnoa.
+class HostLocation
+{
+public:
+    explicit HostLocation(Form1& form) : m_form(form) {}
+
+    void Command16_Click(); // pick the path from the tool panel
+    void Command5_Click();  // pick the path in the path panel
+    void Command7_Click();  // confirm the path in the path panel
+    void Command17_Click(); // run Varnoa
+    void DetectHostRelease();
+    void LoadBoardList();
+
+    // The current host path: the text of the host path box.
+    QString hostPath() const;
+    // The host path with every separator + "Varnoa.exe" replaced by the components.
+    QString derived(const QStringList& components) const;
+    bool hasValidPath() const;
+    // The error box of a rejected host path.
+    void showPathError() const;
+
+private:
+    void setToolControlsEnabled(bool enabled);
+    void acceptPath();
+
+    Form1& m_form;
+};

@@ -1,0 +1,23 @@
+#include "locallibs/BoardLibraries.h"
+
+#include "host/Folders.h"
+#include "host/HostLocation.h"
+#include "host/HostPath.h"
+#include "mainwindow/Form1.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+void BoardLibraries::Combo2_Click()
+{
+    const QString board = m_form.Combo2->currentText();
+    if (board.isEmpty()) {
+        platform::notify(&m_form, QStringLiteral("板卡为必选项！请选择对应板卡！"), platform::MsgIcon::Error);
+        return;
+    }
+    m_form.settings().write(keys::kKuliebiao, board);
+    m_form.List3->clear();
+    const QString folder = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    m_form.List3->addItems(folders::subFolders(folder));
+}

@@ -1,0 +1,86 @@
+#include "mainwindow/Form1.h"
+
+#include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/NetworkInstall.h"
+#include "config/Addresses.h"
+#include "host/HostLocation.h"
+#include "locallibs/BoardLibraries.h"
+#include "locallibs/Openers.h"
+#include "mainwindow/Links.h"
+#include "mainwindow/Panels.h"
+#include "mainwindow/Startup.h"
+#include "platform/ClickableLabel.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+Form1::Form1(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent), m_paths(programFolder), m_host(std::make_unique<HostLocation>(*this)),
+      m_catalogue(std::make_unique<CatalogueActions>(*this)),
+      m_libraryInfo(std::make_unique<LibraryInfoPanel>(*this)),
+      m_networkInstall(std::make_unique<NetworkInstall>(*this)),
+      m_boardLibraries(std::make_unique<BoardLibraries>(*this)),
+      m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
+      m_links(std::make_unique<Links>(*this))
+{
+    setWindowTitle(QStringLiteral("Corvalen"));
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")});
+    font.setPointSize(9);
+    setFont(font);
+    buildMenus();
+    buildLayout();
+    connectHandlers();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+Form1::~Form1() = default;
+
+void Form1::load() { startup::run(*this); }
+
+QString Form1::libraryServerBase() const
+{
+    QString base = settings().read(keys::kKuDizhi).trimmed();
+    if (base.isEmpty())
+        base = QLatin1String(config::kLibraryServer);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base;
+}
+
+void Form1::connectHandlers()
+{
+    connect(Command16, &QPushButton::clicked, this, [this] { m_host->Command16_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { m_host->Command5_Click(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { m_host->Command7_Click(); });
+    connect(Command17, &QPushButton::clicked, this, [this] { m_host->Command17_Click(); });
+
+    connect(Label2, &ClickableLabel::clicked, this, [this] { m_catalogue->Label2_Click(); });
+    connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
+
+    connect(List2, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List2_Click(); });
+    connect(List3, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List3_Click(); });
+
+    connect(Command6, &QPushButton::clicked, this, [this] { m_networkInstall->Command6_Click(); });
+    connect(Command13, &QPushButton::clicked, this, [this] { m_networkInstall->Command13_Click(); });
+    connect(Command19, &QPushButton::clicked, this, [this] { m_networkInstall->Command19_Click(); });
+
+    connect(Combo2, &QComboBox::activated, this, [this] { m_boardLibraries->Combo2_Click(); });
+    connect(bendiku, &QAction::triggered, this, [this] { m_boardLibraries->bendiku_Click(); });
+
+    connect(Command21, &QPushButton::clicked, this, [this] { m_openers->Command21_Click(); });
+    connect(Command101, &QPushButton::clicked, this, [this] { m_openers->Command101_Click(); });
+    connect(Command102, &QPushButton::clicked, this, [this] { m_openers->Command102_Click(); });
+    connect(Command200, &QPushButton::clicked, this, [this] { m_openers->Command200_Click(); });
+    connect(Command201, &QPushButton::clicked, this, [this] { m_openers->Command201_Click(); });
+    connect(Command202, &QPushButton::clicked, this, [this] { m_openers->Command202_Click(); });
+
+    m_panels->connectControls();
+    m_links->connectControls();
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "platform/OpenFileDialog.h"
+#include "settings/DataPaths.h"
+#include "settings/Settings.h"
+
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class ClickableLabel;
+class Form2;
+
+class HostLocation;
+class CatalogueActions;
+class LibraryInfoPanel;
+class NetworkInstall;
+class BoardLibraries;
+class Openers;
+class Panels;
+class Links;
+
+// The main window: the hub of the program. It owns the controls and the window-level
+// state; the behaviour behind each control lives with its subsystem (host/, catalogue/,
+// locallibs/, skins/, examples/, and the panels and links beside this file). Control
+// names are those users of the program's earlier versions and its documentation know.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(const QString& programFolder, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Runs the start-up sequence. The caller shows the window afterwards.
+    void load();
+
+    const DataPaths& paths() const { return m_paths; }
+    Settings settings() const { return Settings(m_paths.settingsFile()); }
+    QNetworkAccessManager& network() { return m_network; }
+    platform::OpenFileDialog& CommonDialog1() { return m_commonDialog; }
+
+    // The library server's base address, ending in "/": the settings key kuDizhi when
+    // set, otherwise the one configured into the build.
+    QString libraryServerBase() const;
+    // Timeout of one silent network transfer, in milliseconds.
+    int transferTimeoutMs = 60000;
+
+    // Window variables.
+    QString currentVersion;  // banben, read at start-up
+    QString latestVersion;   // from the catalogue
+    QString catalogueUrl;    // base + "KU.txt"
+    QString selectedLibrary; // shown in the information panel
+    int marqueeLeft = 0;     // Label18's left edge, in twips
+
+    // Subsystems.
+    HostLocation& host() { return *m_host; }
+    CatalogueActions& catalogue() { return *m_catalogue; }
+    LibraryInfoPanel& libraryInfo() { return *m_libraryInfo; }
+    NetworkInstall& networkInstall() { return *m_networkInstall; }
+    BoardLibraries& boardLibraries() { return *m_boardLibraries; }
+    Openers& openers() { return *m_openers; }
+    Panels& panels() { return *m_panels; }
+    Links& links() { return *m_links; }
+
+    // Menus.
+    QMenu* shezhi = nullptr;
+    QAction* pifu = nullptr;
+    QMenu* gongneng = nullptr;
+    QAction* bendiku = nullptr;
+    QAction* wangluoku = nullptr;
+    QAction* bangzhu = nullptr;
+    QAction* guanyu = nullptr;
+
+    // Announcement bar.
+    QGroupBox* Frame12 = nullptr;
+    ClickableLabel* Label18 = nullptr;
+
+    // Tool panel.
+    QGroupBox* Frame4 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLineEdit* Text8 = nullptr;
+    QLabel* Label12 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QPushButton* Command16 = nullptr;
+    QPushButton* Command17 = nullptr;
+    QPushButton* Command20 = nullptr;
+    QPushButton* Command21 = nullptr;
+    QPushButton* Command14 = nullptr;
+    QPushButton* Command25 = nullptr;
+    QPushButton* Command28 = nullptr;
+    QPushButton* Command29 = nullptr;
+
+    // Version bar.
+    QGroupBox* Frame10 = nullptr;
+    ClickableLabel* Label2 = nullptr;
+    ClickableLabel* Label1 = nullptr;
+    QLabel* Label20 = nullptr;
+
+    // Library panel.
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QListWidget* List3 = nullptr;
+    QGroupBox* Frame6 = nullptr;
+    QListWidget* List2 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QPlainTextEdit* Text11 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QPushButton* Command19 = nullptr;
+    QPushButton* Command13 = nullptr;
+    QPushButton* Command101 = nullptr;
+    QPushButton* Command102 = nullptr;
+    QPushButton* Command200 = nullptr;
+    QPushButton* Command201 = nullptr;
+    QPushButton* Command202 = nullptr;
+
+    // Footer.
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label4 = nullptr;
+    ClickableLabel* Label17 = nullptr;
+    ClickableLabel* Label7 = nullptr;
+    ClickableLabel* Label5 = nullptr;
+
+    // Skin panel.
+    QGroupBox* Frame11 = nullptr;
+    QListWidget* List4 = nullptr;
+    QPushButton* Command24 = nullptr;
+
+    // About panel.
+    QGroupBox* Frame8 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label53 = nullptr;
+    QLabel* Label50 = nullptr;
+    QLabel* Label51 = nullptr;
+    QLabel* Label52 = nullptr;
+    QLabel* Label10 = nullptr;
+    ClickableLabel* Label9 = nullptr;
+    ClickableLabel* Label11 = nullptr;
+    QPushButton* Command4 = nullptr;
+
+    // Donation panel.
+    QGroupBox* Frame15 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* Command31 = nullptr;
+
+    // Example-sharing panel.
+    QGroupBox* Frame14 = nullptr;
+    QLabel* Label22 = nullptr;
+    QListWidget* List6 = nullptr;
+    QPushButton* Command30 = nullptr;
+    QPushButton* Command27 = nullptr;
+
+    // Recommended-sites panel.
+    QGroupBox* Frame13 = nullptr;
+    QLabel* Label23 = nullptr;
+    QListWidget* List5 = nullptr;
+    QPushButton* Command26 = nullptr;
+
+    // Path panel.
+    QGroupBox* Frame9 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QLabel* Label15 = nullptr;
+    QLabel* Label13 = nullptr;
+    ClickableLabel* Label21 = nullptr;
+    ClickableLabel* Label14 = nullptr;
+    ClickableLabel* Label19 = nullptr;
+
+    QTimer Timer1;
+
+    // The outer size of the window in twips (frame, title bar and menu bar included).
+    QSize outerSizeTwips() const;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void connectHandlers();
+
+    DataPaths m_paths;
+    QNetworkAccessManager m_network;
+    platform::OpenFileDialog m_commonDialog;
+
+    std::unique_ptr<HostLocation> m_host;
+    std::unique_ptr<CatalogueActions> m_catalogue;
+    std::unique_ptr<LibraryInfoPanel> m_libraryInfo;
+    std::unique_ptr<NetworkInstall> m_networkInstall;
+    std::unique_ptr<BoardLibraries> m_boardLibraries;
+    std::unique_ptr<Openers> m_openers;
+    std::unique_ptr<Panels> m_panels;
+    std::unique_ptr<Links> m_links;
+};
+
+// Twips (1/1440 inch) to pixels at 96 dpi; Qt scales for high-DPI screens.
+constexpr int tw(int twips) { return twips >= 0 ? (twips + 7) / 15 : -((7 - twips) / 15); }

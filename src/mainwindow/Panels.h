@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPointer>
+
+class Form1;
+class Form2;
+class QGroupBox;
+
+// The five pop-up panels over the main window (at most one shown at a time) and the
+// button that opens the library-making helper.
+class Panels
+{
+public:
+    explicit Panels(Form1& form) : m_form(form) {}
+
+    void HidePopupPanels();
+    // Hides the panel when it is shown; otherwise hides all five and shows it.
+    void toggle(QGroupBox* panel);
+    void connectControls();
+
+private:
+    Form1& m_form;
+};

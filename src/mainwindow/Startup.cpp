@@ -1,0 +1,105 @@
+#include "mainwindow/Startup.h"
+
+#include "catalogue/CatalogueActions.h"
+#include "host/HostLocation.h"
+#include "mainwindow/Form1.h"
+#include "mainwindow/Panels.h"
+#include "platform/Launcher.h"
+#include "platform/SystemFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace startup {
+namespace {
+
+void centrePopupPanels(Form1& form)
+{
+    const QSize outer = form.outerSizeTwips();
+    for (QGroupBox* panel : {form.Frame15, form.Frame14, form.Frame13, form.Frame8, form.Frame11}) {
+        const int width = panel->width() * 15;
+        const int height = panel->height() * 15;
+        panel->move(tw((outer.width() - width) / 2), tw((outer.height() - height) / 2));
+    }
+}
+
+void showPathPanel(Form1& form)
+{
+    const QSize outer = form.outerSizeTwips();
+    form.Frame9->setGeometry(tw(20), 0, tw(outer.width() - 150), tw(outer.height() - 750));
+    form.Frame9->show();
+    form.Frame9->raise();
+}
+
+void hideLibraryInformation(Form1& form)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{form.Text11, form.Command13, form.Command6,
+                                                      form.Command101, form.Command102, form.Command200,
+                                                      form.Command201, form.Command202, form.Command19})
+        w->hide();
+}
+
+// Skins are applied by the skin subsystem; these are its two start-up steps.
+void applySavedSkin(Form1&) {}
+void loadSkinList(Form1&) {}
+
+} // namespace
+
+void run(Form1& form)
+{
+    const Settings settings = form.settings();
+    applySavedSkin(form);                                      // 1
+    form.panels().HidePopupPanels();                           // 2
+    centrePopupPanels(form);                                   // 3
+    form.Text8->setText(settings.read(keys::kVarnoa));         // 4
+    form.Frame4->setTitle(settings.read(keys::kVarnoaBanben)); // 5
+    if (form.host().hasValidPath()) {                          // 6
+        form.Command17->setEnabled(true);
+    } else {
+        showPathPanel(form);
+        form.Command17->setEnabled(false);
+    }
+    loadSkinList(form); // 7
+    if (form.host().hasValidPath()) { // 8
+        form.Command17->setEnabled(true);
+        form.Command21->setEnabled(true);
+        form.host().LoadBoardList();
+    } else {
+        form.Command17->setEnabled(false);
+        form.Command21->setEnabled(false);
+    }
+    form.currentVersion = settings.read(keys::kBanben); // 9
+    form.Label4->setText(QStringLiteral("CorvalenV") + form.currentVersion + QStringLiteral("版"));
+    form.Label4->adjustSize();
+    form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion + QStringLiteral("版"));
+    form.catalogue().Command9_Click();         // 10
+    hideLibraryInformation(form);              // 11
+    form.catalogue().placeMarqueeAtRight();    // 12
+    putComponentsInPlace(form.paths().dataFolder()); // 13
+    form.Timer1.start(40);
+}
+
+void putComponentsInPlace(const QString& dataFolder)
+{
+    for (const platform::SystemFolder& folder : platform::systemFolders()) {
+        if (!QFileInfo(folder.path).isDir())
+            continue;
+        for (const QString& component : platform::componentFiles()) {
+            const QString installed = QDir(folder.path).filePath(component);
+            if (QFileInfo::exists(installed))
+                continue;
+            if (!QFile::copy(QDir(dataFolder).filePath(component), installed))
+                continue; // nothing to register: the file is not there
+            platform::startMinimised(QStringLiteral("regsvr32.exe"),
+                                     {folder.registrationPath + QChar(platform::kRegistrationSeparator) + component});
+        }
+    }
+}
+
+} // namespace startup

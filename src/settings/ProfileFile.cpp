@@ -1,0 +1,229 @@
+#include "settings/ProfileFile.h"
+
+#include "settings/TextCodec.h"
+
+#include <cctype>
+#include <optional>
+#include <vector>
+
+namespace profile {
+namespace {
+
+struct Line
+{
+    qsizetype begin = 0; // first byte of the line
+    qsizetype end = 0;   // one past the last byte before the line break
+    qsizetype next = 0;  // first byte of the following line
+};
+
+std::vector<Line> splitLines(const QByteArray& file)
+{
+    std::vector<Line> lines;
+    const qsizetype size = file.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        Line line;
+        line.begin = pos;
+        while (pos < size && file[pos] != '\r' && file[pos] != '\n')
+            ++pos;
+        line.end = pos;
+        if (pos < size && file[pos] == '\r')
+            ++pos;
+        if (pos < size && file[pos] == '\n')
+            ++pos;
+        line.next = pos;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray trimmed(QByteArrayView bytes)
+{
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && isBlank(bytes[from]))
+        ++from;
+    while (to > from && isBlank(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from).toByteArray();
+}
+
+bool isLeadByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+// Position of an ASCII byte outside double-byte characters, or -1.
+qsizetype findAscii(const QByteArray& bytes, char wanted)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (isLeadByte(bytes[i])) {
+            ++i;
+            continue;
+        }
+        if (bytes[i] == wanted)
+            return i;
+    }
+    return -1;
+}
+
+// Name comparison without regard to ASCII case; double-byte characters compare exactly.
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (isLeadByte(a[i])) {
+            if (i + 1 >= a.size() || a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+            continue;
+        }
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(ca) != std::tolower(cb))
+            return false;
+    }
+    return true;
+}
+
+// The section name of a header line ("[name]..."), or nothing for other lines.
+std::optional<QByteArray> sectionName(const QByteArray& line)
+{
+    if (!line.startsWith('['))
+        return std::nullopt;
+    const QByteArray rest = line.mid(1);
+    const qsizetype close = findAscii(rest, ']');
+    return trimmed(close < 0 ? rest : rest.left(close));
+}
+
+struct KeyLine
+{
+    QByteArray key;
+    QByteArray value;
+};
+
+std::optional<KeyLine> keyLine(const QByteArray& line)
+{
+    const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
+    if (eq < 0)
+        return std::nullopt;
+    return KeyLine{trimmed(QByteArrayView(line).first(eq)), trimmed(QByteArrayView(line).sliced(eq + 1))};
+}
+
+QString finishValue(QByteArray value)
+{
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    value.truncate(gbk::prefixLength(value, kMaxValueBytes));
+    return gbk::decode(value);
+}
+
+QByteArray lineText(const QByteArray& file, const Line& line)
+{
+    return trimmed(QByteArrayView(file).sliced(line.begin, line.end - line.begin));
+}
+
+struct SectionRange
+{
+    std::size_t header = 0; // index of the header line
+    std::size_t end = 0;    // index one past the last line of the section
+};
+
+std::optional<SectionRange> findSection(const QByteArray& file, const std::vector<Line>& lines,
+                                        const QByteArray& wanted)
+{
+    std::optional<SectionRange> found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        qsizetype first = lines[i].begin;
+        while (first < lines[i].end && isBlank(file[first]))
+            ++first;
+        if (first == lines[i].end || file[first] != '[')
+            continue; // cheap test first: most lines of a catalogue are not headers
+        const auto name = sectionName(lineText(file, lines[i]));
+        if (!name)
+            continue;
+        if (found) {
+            found->end = i;
+            return found;
+        }
+        if (sameName(*name, wanted))
+            found = SectionRange{i, lines.size()};
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys)
+{
+    QStringList values;
+    values.reserve(keys.size());
+    std::vector<QByteArray> wanted;
+    std::vector<bool> done(keys.size(), false);
+    for (const QString& key : keys) {
+        wanted.push_back(gbk::encode(key));
+        values.append(QString());
+    }
+    const auto lines = splitLines(file);
+    const auto range = findSection(file, lines, gbk::encode(section));
+    if (!range)
+        return values;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const auto entry = keyLine(lineText(file, lines[i]));
+        if (!entry)
+            continue;
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (!done[k] && sameName(entry->key, wanted[k])) {
+                values[static_cast<qsizetype>(k)] = finishValue(entry->value);
+                done[k] = true;
+            }
+        }
+    }
+    return values;
+}
+
+QString readValue(const QByteArray& file, const QString& section, const QString& key)
+{
+    return readValues(file, section, {key}).constFirst();
+}
+
+QByteArray writeValue(const QByteArray& file, const QString& section, const QString& key,
+                      const QString& value)
+{
+    const QByteArray keyBytes = gbk::encode(key);
+    const QByteArray newLine = keyBytes + '=' + gbk::encode(value) + "\r\n";
+    const auto lines = splitLines(file);
+    const auto range = findSection(file, lines, gbk::encode(section));
+
+    if (!range) {
+        QByteArray out = file;
+        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+            out += "\r\n";
+        out += '[' + gbk::encode(section) + "]\r\n" + newLine;
+        return out;
+    }
+
+    std::size_t lastKey = range->header;
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+        const auto entry = keyLine(lineText(file, lines[i]));
+        if (!entry)
+            continue;
+        if (sameName(entry->key, keyBytes)) {
+            return file.left(lines[i].begin) + newLine + file.mid(lines[i].next);
+        }
+        lastKey = i;
+    }
+    // Insert after the last key line (or the header). That line may be the file's
+    // last one and lack its line break.
+    const Line& after = lines[lastKey];
+    QByteArray out = file.left(after.next);
+    if (after.next == after.end)
+        out += "\r\n";
+    return out + newLine + file.mid(after.next);
+}
+
+} // namespace profile
