@@ -1,0 +1,118 @@
+#include "catalogue/CatalogueParser.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+using catalogue::Event;
+using Kind = catalogue::Event::Kind;
+using ParseEvents = std::vector<Event>;
+Q_DECLARE_METATYPE(ParseEvents)
+
+namespace QTest {
+template <> char* toString(const ParseEvents& events)
+{
+    QStringList parts;
+    for (const Event& e : events)
+        parts << QStringLiteral("%1:%2").arg(static_cast<int>(e.kind)).arg(e.text);
+    return qstrdup(parts.join(QStringLiteral(" | ")).toUtf8().constData());
+}
+} // namespace QTest
+
+class TestCatalogueParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void line_data();
+    void line();
+    void splitLines_data();
+    void splitLines();
+    void wholeFileInOrder();
+    void validity_data();
+    void validity();
+};
+
+void TestCatalogueParser::line_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<ParseEvents>("expected");
+    QTest::newRow("header with trailing space") << "[DemoLib] " << ParseEvents{{Kind::Library, "DemoLib"}};
+    QTest::newRow("header without it loses a letter") << "[DemoLib]" << ParseEvents{{Kind::Library, "DemoLi"}};
+    QTest::newRow("brackets and one character") << "[]x" << ParseEvents{{Kind::Library, ""}};
+    QTest::newRow("only brackets") << "[]" << ParseEvents{{Kind::Library, ""}};
+    QTest::newRow("brackets removed everywhere") << "[a]b]c " << ParseEvents{{Kind::Library, "abc"}};
+    QTest::newRow("version") << QStringLiteral("版本号：2.1") << ParseEvents{{Kind::Version, "2.1"}};
+    QTest::newRow("version trailing space kept") << QStringLiteral("版本号：2.1 ") << ParseEvents{{Kind::Version, "2.1 "}};
+    QTest::newRow("ASCII colon keeps the key") << QStringLiteral("版本号:2.1") << ParseEvents{{Kind::Version, QStringLiteral("版本号:2.1")}};
+    QTest::newRow("announcement key removed twice")
+        << QStringLiteral("公告：欢迎公告：使用") << ParseEvents{{Kind::Announcement, QStringLiteral("欢迎使用")}};
+    QTest::newRow("program date") << QStringLiteral("软件更新日期：2026年1月1日") << ParseEvents{{Kind::ProgramDate, QStringLiteral("2026年1月1日")}};
+    QTest::newRow("library date") << QStringLiteral("库更新：2026年2月2日") << ParseEvents{{Kind::LibraryDate, QStringLiteral("2026年2月2日")}};
+    QTest::newRow("site") << QStringLiteral("分享网址：某网站[http://a.example/]") << ParseEvents{{Kind::Site, QStringLiteral("某网站[http://a.example/]")}};
+    QTest::newRow("example") << QStringLiteral("分享示例：Blink示例[blink01]") << ParseEvents{{Kind::Example, QStringLiteral("Blink示例[blink01]")}};
+    QTest::newRow("header that is also a version")
+        << QStringLiteral("[版本号：3.0] ") << ParseEvents{{Kind::Library, QStringLiteral("版本号：3.0")}, {Kind::Version, "3.0"}};
+    QTest::newRow("announcement then library date")
+        << QStringLiteral("公告：库更新：x") << ParseEvents{{Kind::Announcement, QStringLiteral("库更新：x")}, {Kind::LibraryDate, "x"}};
+    QTest::newRow("key line") << QStringLiteral("库名=DemoLib") << ParseEvents{};
+    QTest::newRow("key not at the start") << QStringLiteral(" 公告：x") << ParseEvents{};
+    QTest::newRow("empty line") << "" << ParseEvents{};
+}
+
+void TestCatalogueParser::line()
+{
+    QFETCH(QString, line);
+    QFETCH(ParseEvents, expected);
+    ParseEvents events;
+    catalogue::parseLine(line, events);
+    QCOMPARE(events, expected);
+}
+
+void TestCatalogueParser::splitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << "a\rb" << QStringList{"a", "b"};
+    QTest::newRow("lone LF stays") << "a\nb\r\nc" << QStringList{"a\nb", "c"};
+    QTest::newRow("LF-only file is one line") << "a\nb\nc\n" << QStringList{"a\nb\nc\n"};
+    QTest::newRow("empty lines kept") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestCatalogueParser::splitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(catalogue::splitLines(text), lines);
+}
+
+void TestCatalogueParser::wholeFileInOrder()
+{
+    const QByteArray file = testing::catalogueText({
+        QStringLiteral("版本号：2.1"), QStringLiteral("公告：你好"), QStringLiteral("[舵机] "),
+        QStringLiteral("库名=舵机"), QStringLiteral("[DemoLib] "), QStringLiteral("库名=DemoLib")});
+    const ParseEvents expected{{Kind::Version, "2.1"}, {Kind::Announcement, QStringLiteral("你好")},
+                          {Kind::Library, QStringLiteral("舵机")}, {Kind::Library, "DemoLib"}};
+    QCOMPARE(catalogue::parse(file), expected);
+}
+
+void TestCatalogueParser::validity_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("announcement line") << testing::toGbk(QStringLiteral("公告：x")) << true;
+    QTest::newRow("inside other text") << testing::toGbk(QStringLiteral("[a] \r\n库简介=见公告栏")) << true;
+    QTest::newRow("error page") << QByteArray("<html>404</html>") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("UTF-8 instead of GBK") << QStringLiteral("公告：x").toUtf8() << false;
+}
+
+void TestCatalogueParser::validity()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, valid);
+    QCOMPARE(catalogue::looksLikeCatalogue(body), valid);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogueParser)
+#include "tst_catalogueparser.moc"

@@ -1,0 +1,226 @@
+#include "catalogue/NetworkInstall.h"
+#include "mainwindow/Form1.h"
+#include "support/HttpServer.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+using zipmaker::Entry;
+using Entries = std::vector<Entry>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+const QString kBoard = QStringLiteral("uno");
+const QString kSuccess = QStringLiteral("安装成功");
+const QString kLaunch = QStringLiteral("是否打开Varnoa？");
+
+QString confirmation(const QString& library)
+{
+    return QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, kBoard);
+}
+
+Entries libraryArchive(const QString& name)
+{
+    return {zipmaker::folder(name + QLatin1Char('/')),
+            zipmaker::file(name + QStringLiteral("/readme.txt"),
+                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name))),
+            zipmaker::file(name + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>")};
+}
+
+QStringList items(const QListWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+struct Fixture
+{
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    HttpServer server;
+    testing::ScriptedMessages boxes;
+    testing::RecordingLauncher launcher;
+    std::unique_ptr<Form1> form;
+
+    Fixture()
+    {
+        varnoa.addBoard(kBoard);
+        program.setSetting(QStringLiteral("kuDizhi"), server.base());
+        form = std::make_unique<Form1>(program.folder());
+        form->transferTimeoutMs = 2000;
+        form->Text8->setText(varnoa.exe());
+        form->Combo2->addItem(kBoard);
+    }
+    void select(const QString& library)
+    {
+        form->List2->addItem(library);
+        form->List2->setCurrentRow(form->List2->count() - 1);
+    }
+};
+
+} // namespace
+
+class TestNetworkInstall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void install_data();
+    void install();
+    void refusedBeforeDownload_data();
+    void refusedBeforeDownload();
+    void failedDownloadKeepsEarlierArchive();
+    void reinstallOverwritesAndKeepsExtraFiles();
+};
+
+void TestNetworkInstall::install_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<Entries>("archive");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<int>>("answers"); // confirmation, launch: 1 = OK
+    QTest::addColumn<QStringList>("messages"); // a trailing "*" matches any rest
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<bool>("launched");
+
+    const QString lib = QStringLiteral("DemoLib");
+    QTest::newRow("installed, Varnoa not started")
+        << lib << libraryArchive(lib) << 200 << QList<int>{1, 0}
+        << QStringList{confirmation(lib), kSuccess, kLaunch} << QStringList{lib} << false;
+    QTest::newRow("installed, Varnoa started")
+        << lib << libraryArchive(lib) << 200 << QList<int>{1, 1}
+        << QStringList{confirmation(lib), kSuccess, kLaunch} << QStringList{lib} << true;
+    QTest::newRow("chinese name, GBK entries")
+        << QStringLiteral("舵机库")
+        << Entries{Entry{testing::toGbk(QStringLiteral("舵机库/readme.txt")), "x", Entry::Type::File, false}} << 200
+        << QList<int>{1, 0} << QStringList{confirmation(QStringLiteral("舵机库")), kSuccess, kLaunch}
+        << QStringList{QStringLiteral("舵机库")} << false;
+    QTest::newRow("cancel at confirmation") << lib << libraryArchive(lib) << 200 << QList<int>{0}
+                                            << QStringList{confirmation(lib)} << QStringList{} << false;
+    QTest::newRow("archive missing on server")
+        << lib << Entries{} << 404 << QList<int>{} << QStringList{QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404")}
+        << QStringList{} << false;
+    QTest::newRow("traversal entry") << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}
+                                     << 200 << QList<int>{1} << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")}
+                                     << QStringList{} << false;
+    QTest::newRow("absolute entry") << lib << Entries{zipmaker::file("/tmp/corvalen-abs", "e")} << 200 << QList<int>{1}
+                                    << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{} << false;
+    QTest::newRow("link pointing outside") << lib << Entries{zipmaker::symlink("DemoLib", "/tmp")} << 200 << QList<int>{1}
+                                           << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{}
+                                           << false;
+}
+
+void TestNetworkInstall::install()
+{
+    QFETCH(QString, library);
+    QFETCH(Entries, archive);
+    QFETCH(int, status);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, installed);
+    QFETCH(bool, launched);
+
+    Fixture f;
+    f.server.route(QStringLiteral("/") + library + QStringLiteral(".zip"),
+                   {status, zipmaker::build(archive), HttpServer::Response::Behaviour::Normal, {}});
+    for (const int answer : answers)
+        f.boxes.answer(answer ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel);
+    f.select(library);
+    f.form->networkInstall().Command13_Click();
+
+    QStringList shown = f.boxes.texts();
+    QCOMPARE(shown.size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages[i].endsWith(QLatin1Char('*')))
+            QVERIFY2(shown[i].startsWith(messages[i].chopped(1)), qPrintable(shown[i]));
+        else
+            QCOMPARE(shown[i], messages[i]);
+    }
+    if (status != 200 || messages.value(1).startsWith(QStringLiteral("解压失败")))
+        QCOMPARE(f.boxes.shown().back().icon, platform::MsgIcon::Warning);
+    QCOMPARE(items(f.form->List3), installed);
+    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), installed);
+    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("ThirdParty")}); // no staging folder left behind
+    QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QLatin1Char('/') + library + QStringLiteral(".zip")), status == 200);
+    QCOMPARE(f.launcher.launched().size(), std::size_t(launched ? 1 : 0));
+    if (launched)
+        QCOMPARE(f.launcher.launched().front().target, f.varnoa.exe());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/corvalen-abs")));
+    if (!installed.isEmpty())
+        QCOMPARE(f.program.setting(QStringLiteral("Kuliebiao")), kBoard);
+}
+
+void TestNetworkInstall::refusedBeforeDownload_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("library"); // "<none>": nothing selected
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no board") << "" << "DemoLib" << "exe" << QStringLiteral("请先选择对应板块后重试！！");
+    QTest::newRow("nothing selected") << "uno" << "<none>" << "exe" << QStringLiteral("请先在网络库列表中选择要安装的库！");
+    QTest::newRow("parent as name") << "uno" << ".." << "exe" << QStringLiteral("库名称“..”不能用作文件夹名，无法安装！");
+    QTest::newRow("separator in name") << "uno" << "a/b" << "exe" << QStringLiteral("库名称“a/b”不能用作文件夹名，无法安装！");
+    QTest::newRow("empty name") << "uno" << "" << "exe" << QStringLiteral("库名称“”不能用作文件夹名，无法安装！");
+    QTest::newRow("no valid host path") << "uno" << "DemoLib" << QStringLiteral("获取Varnoa路径")
+                                        << QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
+}
+
+void TestNetworkInstall::refusedBeforeDownload()
+{
+    QFETCH(QString, board);
+    QFETCH(QString, library);
+    QFETCH(QString, host);
+    QFETCH(QString, message);
+    Fixture f;
+    f.form->Combo2->setItemText(0, board);
+    if (host != QLatin1String("exe"))
+        f.form->Text8->setText(host);
+    if (library != QLatin1String("<none>"))
+        f.select(library);
+    f.form->networkInstall().Command6_Click();
+    QCOMPARE(f.boxes.texts(), QStringList{message});
+    QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Error);
+    QVERIFY(f.server.requested().isEmpty());
+}
+
+void TestNetworkInstall::failedDownloadKeepsEarlierArchive()
+{
+    Fixture f;
+    const QString archive = f.program.archiveFolder() + QStringLiteral("/DemoLib.zip");
+    testing::writeFile(archive, "earlier archive");
+    f.server.route(QStringLiteral("/DemoLib.zip"), {200, QByteArray(100000, 'z'), HttpServer::Response::Behaviour::CloseMidBody, {}});
+    f.select(QStringLiteral("DemoLib"));
+    f.form->networkInstall().Command6_Click();
+    QCOMPARE(f.boxes.texts().size(), 1);
+    QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
+    QCOMPARE(testing::readFile(archive), QByteArray("earlier archive"));
+    QCOMPARE(QDir(f.program.archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"DemoLib.zip"});
+}
+
+void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
+{
+    Fixture f;
+    testing::writeFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt"), "mine");
+    testing::writeFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt"), "old");
+    f.server.serve(QStringLiteral("/DemoLib.zip"), zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
+    f.select(QStringLiteral("DemoLib"));
+    for (int round = 0; round < 2; ++round) {
+        f.boxes.answer(platform::MsgAnswer::Ok);
+        f.boxes.answer(platform::MsgAnswer::Cancel);
+        f.form->networkInstall().Command6_Click();
+    }
+    QCOMPARE(f.server.hits(QStringLiteral("/DemoLib.zip")), 2);
+    QCOMPARE(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt")), QByteArray("mine"));
+    QVERIFY(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt")).contains("1.0"));
+}
+
+QTEST_MAIN(TestNetworkInstall)
+#include "tst_networkinstall.moc"

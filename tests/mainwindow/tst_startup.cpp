@@ -1,0 +1,179 @@
+#include "mainwindow/Form1.h"
+#include "mainwindow/Startup.h"
+#include "platform/ClickableLabel.h"
+#include "platform/SystemFolders.h"
+#include "support/HttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstStartWithoutSettings();
+    void startWithStoredPath();
+    void storedPathToMissingInstallation();
+    void popupPanelsHiddenAndCentred();
+    void components_data();
+    void components();
+};
+
+void TestStartup::firstStartWithoutSettings()
+{
+    testing::TempProgram program{QString()}; // no settings file at all
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.transferTimeoutMs = 2000; // the built-in server address lies under .example
+    form.load();
+    QVERIFY(!form.Frame9->isHidden());
+    QVERIFY(!form.Command17->isEnabled());
+    QVERIFY(!form.Command21->isEnabled());
+    QVERIFY(form.Command14->isEnabled());
+    QCOMPARE(form.Combo2->count(), 0);
+    QCOMPARE(form.Frame4->title(), QString());
+    QCOMPARE(form.Label4->text(), QStringLiteral("CorvalenV版"));
+    QCOMPARE(form.Label50->text(), QStringLiteral("当前版本：V版"));
+    QVERIFY(form.Text11->isHidden());
+    QVERIFY(form.Timer1.isActive());
+    QVERIFY(!QFileInfo::exists(program.settingsFile())); // start-up writes nothing
+}
+
+void TestStartup::startWithStoredPath()
+{
+    testing::TempProgram program(QStringLiteral("2.1"));
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    varnoa.addBoard(QStringLiteral("Arduino"));
+    varnoa.addBoard(QStringLiteral("esp32"));
+    HttpServer server;
+    server.serve(QStringLiteral("/KU.txt"),
+                 testing::catalogueText({QStringLiteral("版本号：2.1"), QStringLiteral("公告：欢迎"), QStringLiteral("[A] "),
+                                         QStringLiteral("[B] ")}));
+    program.setSetting(QStringLiteral("kuDizhi"), server.base());
+    program.setSetting(QStringLiteral("varnoa"), varnoa.exe());
+    program.setSetting(QStringLiteral("varnoaBanben"), QStringLiteral("Varnoa 3.0 rc0"));
+    program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
+    testing::ScriptedMessages boxes;
+
+    Form1 form(program.folder());
+    form.load();
+    QVERIFY(form.Frame9->isHidden());
+    QVERIFY(form.Command17->isEnabled());
+    QVERIFY(form.Command21->isEnabled());
+    QCOMPARE(form.Frame4->title(), QStringLiteral("Varnoa 3.0 rc0"));
+    QStringList boards;
+    for (int i = 0; i < form.Combo2->count(); ++i)
+        boards << form.Combo2->itemText(i);
+    QCOMPARE(boards, QStringList({"uno", "Arduino", "esp32", "uno"}));
+    QCOMPARE(form.Combo2->currentText(), QStringLiteral("uno"));
+    QCOMPARE(form.List2->count(), 2);
+    QVERIFY(form.Label2->isHidden());
+    QVERIFY(boxes.texts().isEmpty());
+    QCOMPARE(form.Label4->text(), QStringLiteral("CorvalenV2.1版"));
+    QCOMPARE(form.Label18->text(), QStringLiteral("欢迎"));
+    QCOMPARE(form.Label18->x(), form.Frame12->width());
+}
+
+void TestStartup::storedPathToMissingInstallation()
+{
+    testing::TempProgram program;
+    testing::ScriptedMessages boxes;
+    program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
+    program.setSetting(QStringLiteral("varnoa"), program.folder() + QStringLiteral("/gone/Varnoa.exe"));
+    program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
+    Form1 form(program.folder());
+    form.load();
+    QVERIFY(form.Command17->isEnabled());
+    QCOMPARE(form.Combo2->count(), 1);
+    QCOMPARE(form.Combo2->itemText(0), QStringLiteral("uno"));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！")});
+    QVERIFY(!form.Label2->isHidden());
+}
+
+void TestStartup::popupPanelsHiddenAndCentred()
+{
+    testing::TempProgram program;
+    program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.load();
+    const QSize outer = form.outerSizeTwips();
+    for (QGroupBox* panel : {form.Frame11, form.Frame8, form.Frame13, form.Frame14, form.Frame15}) {
+        QVERIFY(panel->isHidden());
+        QCOMPARE(panel->x(), tw((outer.width() - panel->width() * 15) / 2));
+        QCOMPARE(panel->y(), tw((outer.height() - panel->height() * 15) / 2));
+    }
+}
+
+void TestStartup::components_data()
+{
+    QTest::addColumn<bool>("wowExists");
+    QTest::addColumn<bool>("sys32Exists");
+    QTest::addColumn<QStringList>("present"); // "wow/COMDLG32.OCX" ...
+    QTest::addColumn<QStringList>("started");
+    QTest::addColumn<bool>("sourceMissing"); // MSINET.OCX absent from the data folder
+
+    const QString wowDlg = QStringLiteral("W\\COMDLG32.OCX"), wowNet = QStringLiteral("W\\MSINET.OCX");
+    const QString sysDlg = QStringLiteral("S\\COMDLG32.OCX"), sysNet = QStringLiteral("S\\MSINET.OCX");
+    QTest::newRow("both folders, nothing present") << true << true << QStringList{}
+                                                   << QStringList{wowDlg, wowNet, sysDlg, sysNet} << false;
+    QTest::newRow("only system32") << false << true << QStringList{} << QStringList{sysDlg, sysNet} << false;
+    QTest::newRow("neither folder") << false << false << QStringList{} << QStringList{} << false;
+    QTest::newRow("copy fails: not registered") << true << true << QStringList{} << QStringList{wowDlg, sysDlg} << true;
+    QTest::newRow("everything present") << true << true
+                                        << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX", "sys/COMDLG32.OCX", "sys/MSINET.OCX"}
+                                        << QStringList{} << false;
+    QTest::newRow("one missing") << true << true << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX", "sys/COMDLG32.OCX"}
+                                 << QStringList{sysNet} << false;
+}
+
+void TestStartup::components()
+{
+    QFETCH(bool, wowExists);
+    QFETCH(bool, sys32Exists);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, started);
+    QFETCH(bool, sourceMissing);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Halvik"));
+    testing::writeFile(data + QStringLiteral("/COMDLG32.OCX"), "dlg");
+    if (!sourceMissing)
+        testing::writeFile(data + QStringLiteral("/MSINET.OCX"), "net");
+    const QString wow = dir.filePath(QStringLiteral("wow")), sys = dir.filePath(QStringLiteral("sys"));
+    if (wowExists)
+        QDir().mkpath(wow);
+    if (sys32Exists)
+        QDir().mkpath(sys);
+    for (const QString& file : present)
+        testing::writeFile(dir.filePath(file), "already");
+    platform::setSystemFolders(std::vector<platform::SystemFolder>{{wow, QStringLiteral("W")}, {sys, QStringLiteral("S")}});
+    testing::RecordingLauncher launcher;
+
+    startup::putComponentsInPlace(data);
+    platform::setSystemFolders(std::nullopt);
+
+    QStringList lines;
+    for (const platform::Launch& launch : launcher.launched()) {
+        QCOMPARE(launch.kind, platform::Launch::Kind::Process);
+        QCOMPARE(launch.target, QStringLiteral("regsvr32.exe"));
+        lines << launch.arguments.join(QLatin1Char(' '));
+    }
+    QCOMPARE(lines, started);
+    for (const QString& file : present)
+        QCOMPARE(testing::readFile(dir.filePath(file)), QByteArray("already"));
+    if (sys32Exists && !sourceMissing && !present.contains(QStringLiteral("sys/MSINET.OCX")))
+        QCOMPARE(testing::readFile(sys + QStringLiteral("/MSINET.OCX")), QByteArray("net"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

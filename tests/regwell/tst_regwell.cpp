@@ -1,0 +1,91 @@
+#include "RegwellWindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class TestRegwell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void registersFourInOrder();
+    void twoClicksStartEight();
+    void folderButtons();
+    void reportsWhenRegistrarCannotStart();
+    void layout();
+
+private:
+    RegwellWindow::Platform recording(bool canStart = true);
+    QStringList m_started;
+    QStringList m_opened;
+    QStringList m_messages;
+};
+
+RegwellWindow::Platform TestRegwell::recording(bool canStart)
+{
+    m_started.clear();
+    m_opened.clear();
+    m_messages.clear();
+    RegwellWindow::Platform platform;
+    platform.start = [this, canStart](const QString& program, const QString& argument) {
+        m_started << program + QLatin1Char(' ') + argument;
+        return canStart;
+    };
+    platform.openFolder = [this](const QString& folder) { m_opened << folder; };
+    platform.message = [this](const QString& text) { m_messages << text; };
+    return platform;
+}
+
+void TestRegwell::registersFourInOrder()
+{
+    RegwellWindow window(recording());
+    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QCOMPARE(m_started, QStringList({"regsvr32.exe c:\\windows\\system32\\COMDLG32.OCX",
+                                     "regsvr32.exe c:\\windows\\system32\\MSINET.OCX",
+                                     "regsvr32.exe c:\\windows\\SysWOW64\\COMDLG32.OCX",
+                                     "regsvr32.exe c:\\windows\\SysWOW64\\MSINET.OCX"}));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestRegwell::twoClicksStartEight()
+{
+    RegwellWindow window(recording());
+    window.Command1_Click();
+    window.Command1_Click();
+    QCOMPARE(m_started.size(), 8);
+}
+
+void TestRegwell::folderButtons()
+{
+    RegwellWindow window(recording());
+    QTest::mouseClick(window.Command2, Qt::LeftButton);
+    QTest::mouseClick(window.Command3, Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList({"c:\\windows\\SysWOW64", "c:\\windows\\system32\\"}));
+}
+
+void TestRegwell::reportsWhenRegistrarCannotStart()
+{
+    RegwellWindow window(recording(false));
+    window.Command1_Click();
+    QCOMPARE(m_started.size(), 4);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages.first().contains(QStringLiteral("regsvr32.exe")));
+}
+
+void TestRegwell::layout()
+{
+    RegwellWindow window(recording());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Corvalen  注册组件"));
+    QCOMPARE(window.size(), QSize(514, 304));
+    QCOMPARE(window.Command1->geometry(), QRect(184, 200, 137, 65));
+    QCOMPARE(window.Command3->geometry().topLeft(), QPoint(40, 120));
+    QCOMPARE(window.Command2->geometry().topLeft(), QPoint(280, 120));
+    QVERIFY(window.Label1->text().startsWith(QStringLiteral("将“Halvik”文件夹下的")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(QApplication::focusWidget(), window.Command1);
+    QCOMPARE(window.Command1->nextInFocusChain(), window.Command3);
+}
+
+QTEST_MAIN(TestRegwell)
+#include "tst_regwell.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+// A small HTTP server on 127.0.0.1 for tests. Each path answers as configured; it can
+// also misbehave: stall, close in the middle of the body, or redirect.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Response
+    {
+        enum class Behaviour { Normal, Stall, CloseMidBody, Redirect };
+        int status = 200;
+        QByteArray body;
+        Behaviour behaviour = Behaviour::Normal;
+        QByteArray location; // for Redirect
+    };
+
+    HttpServer();
+    QString base() const; // "http://127.0.0.1:<port>/"
+    quint16 port() const { return m_server.serverPort(); }
+    void route(const QString& path, const Response& response) { m_routes.insert(path, response); }
+    void serve(const QString& path, const QByteArray& body) { route(path, Response{200, body, {}, {}}); }
+    int hits(const QString& path) const { return m_hits.value(path); }
+    QStringList requested() const { return m_requested; }
+
+private:
+    void onConnection();
+    void answer(class QTcpSocket* socket, const QByteArray& request);
+
+    QTcpServer m_server;
+    QHash<QString, Response> m_routes;
+    QHash<QString, int> m_hits;
+    QStringList m_requested;
+};
+
+// An address on 127.0.0.1 where nothing listens.
+QString refusedBase();

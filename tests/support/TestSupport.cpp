@@ -1,0 +1,139 @@
+#include "support/TestSupport.h"
+
+#include "platform/OpenFileDialog.h"
+#include "settings/Settings.h"
+#include "settings/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace testing {
+
+QByteArray toGbk(const QString& text) { return gbk::encode(text); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ScriptedMessages::ScriptedMessages()
+{
+    platform::setMessageHandler([this](const platform::Message& message) {
+        m_shown.push_back(message);
+        if (message.buttons == platform::MsgButtons::Ok)
+            return platform::MsgAnswer::Ok;
+        if (!m_answers.isEmpty())
+            return m_answers.dequeue();
+        return message.buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::No
+                                                              : platform::MsgAnswer::Cancel;
+    });
+}
+
+ScriptedMessages::~ScriptedMessages() { platform::setMessageHandler({}); }
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList result;
+    for (const auto& message : m_shown)
+        result << message.text;
+    return result;
+}
+
+RecordingLauncher::RecordingLauncher()
+{
+    platform::setLaunchHandler([this](const platform::Launch& launch) {
+        m_launched.push_back(launch);
+        return true;
+    });
+}
+
+RecordingLauncher::~RecordingLauncher() { platform::setLaunchHandler({}); }
+
+QStringList RecordingLauncher::opened() const
+{
+    QStringList result;
+    for (const auto& launch : m_launched) {
+        if (launch.kind == platform::Launch::Kind::Open)
+            result << launch.target;
+    }
+    return result;
+}
+
+FakeFileDialog::FakeFileDialog()
+{
+    platform::OpenFileDialog::setBackend([this](const QString& filter, const QString&) {
+        m_filters << filter;
+        return m_choices.isEmpty() ? std::nullopt : m_choices.dequeue();
+    });
+}
+
+FakeFileDialog::~FakeFileDialog() { platform::OpenFileDialog::setBackend({}); }
+
+TempVarnoa::TempVarnoa(const QByteArray& configText)
+{
+    writeFile(exe(), "#!/bin/sh\n");
+    writeFile(root() + QStringLiteral("/resources/app/src/sw-config.json"), configText);
+    QDir().mkpath(boardsFolder());
+}
+
+QString TempVarnoa::boardsFolder() const { return root() + QStringLiteral("/resources/app/src/boards/default"); }
+
+QString TempVarnoa::thirdParty(const QString& board) const
+{
+    return boardsFolder() + QLatin1Char('/') + board + QStringLiteral("/libraries/ThirdParty");
+}
+
+void TempVarnoa::addBoard(const QString& board, bool withThirdParty)
+{
+    QDir().mkpath(withThirdParty ? thirdParty(board) : boardsFolder() + QLatin1Char('/') + board);
+}
+
+void TempVarnoa::addLibrary(const QString& board, const QString& library, const QString& version)
+{
+    const QString folder = thirdParty(board) + QLatin1Char('/') + library;
+    writeFile(folder + QStringLiteral("/readme.txt"),
+              toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n").arg(library, version)));
+}
+
+TempProgram::TempProgram(const QString& banben)
+{
+    QDir().mkpath(archiveFolder());
+    QDir().mkpath(folder() + QStringLiteral("/Halvik/SkinH"));
+    if (!banben.isNull())
+        writeFile(settingsFile(), toGbk(QStringLiteral("[Halvik]\r\nbanben=%1\r\n").arg(banben)));
+}
+
+QString TempProgram::settingsFile() const { return folder() + QStringLiteral("/Halvik/config.ini"); }
+QString TempProgram::cacheFile() const { return folder() + QStringLiteral("/Halvik/ku/Ku.txt"); }
+QString TempProgram::archiveFolder() const { return folder() + QStringLiteral("/Halvik/ku/Wenjian"); }
+
+void TempProgram::setSetting(const QString& key, const QString& value) const
+{
+    WriteIniString(QStringLiteral("Halvik"), key, value, settingsFile());
+}
+
+QString TempProgram::setting(const QString& key) const
+{
+    return MK::GetIniString(QStringLiteral("Halvik"), key, settingsFile());
+}
+
+QByteArray catalogueText(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& line : lines)
+        out += toGbk(line) + "\r\n";
+    return out;
+}
+
+} // namespace testing

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/Launcher.h"
+#include "platform/MessageBox.h"
+
+#include <QByteArray>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Form1;
+
+namespace testing {
+
+QByteArray toGbk(const QString& text);
+void writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// Answers every message box and records it. Boxes with only OK are answered OK; the
+// others take the next scripted answer, or Cancel / No when none is left.
+class ScriptedMessages
+{
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    void answer(platform::MsgAnswer next) { m_answers.enqueue(next); }
+    const std::vector<platform::Message>& shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+
+private:
+    std::vector<platform::Message> m_shown;
+    QQueue<platform::MsgAnswer> m_answers;
+};
+
+// Records what would have been opened or started.
+class RecordingLauncher
+{
+public:
+    RecordingLauncher();
+    ~RecordingLauncher();
+    const std::vector<platform::Launch>& launched() const { return m_launched; }
+    QStringList opened() const; // targets of shell opens
+    void clear() { m_launched.clear(); }
+
+private:
+    std::vector<platform::Launch> m_launched;
+};
+
+// Answers the open-file dialog: each use takes the next scripted choice (nothing means
+// cancel) and the filter it was shown with is recorded.
+class FakeFileDialog
+{
+public:
+    FakeFileDialog();
+    ~FakeFileDialog();
+    void choose(const QString& path) { m_choices.enqueue(path); }
+    void cancel() { m_choices.enqueue(std::nullopt); }
+    const QStringList& filters() const { return m_filters; }
+
+private:
+    QQueue<std::optional<QString>> m_choices;
+    QStringList m_filters;
+};
+
+// A Varnoa installation in a temporary folder: Varnoa.exe, the configuration file and
+// board folders.
+class TempVarnoa
+{
+public:
+    explicit TempVarnoa(const QByteArray& configText = "{\"name\": \"Varnoa 3.0 rc0\"}");
+    QString root() const { return m_dir.path(); }
+    QString exe() const { return m_dir.path() + QStringLiteral("/Varnoa.exe"); }
+    QString boardsFolder() const;
+    QString thirdParty(const QString& board) const;
+    void addBoard(const QString& board, bool withThirdParty = true);
+    // A library folder with readme.txt (section named like the library).
+    void addLibrary(const QString& board, const QString& library, const QString& version);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A program folder with its data folder, as the installation lays it out.
+class TempProgram
+{
+public:
+    explicit TempProgram(const QString& banben = QStringLiteral("1.0"));
+    QString folder() const { return m_dir.path(); }
+    QString settingsFile() const;
+    QString cacheFile() const;
+    QString archiveFolder() const;
+    void setSetting(const QString& key, const QString& value) const;
+    QString setting(const QString& key) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A catalogue in GBK with CR LF line ends.
+QByteArray catalogueText(const QStringList& lines);
+
+} // namespace testing

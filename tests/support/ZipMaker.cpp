@@ -1,0 +1,116 @@
+#include "support/ZipMaker.h"
+
+#include <QFile>
+
+namespace zipmaker {
+namespace {
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint16 value)
+{
+    out.append(static_cast<char>(value & 0xFF));
+    out.append(static_cast<char>(value >> 8));
+}
+
+void put32(QByteArray& out, quint32 value)
+{
+    put16(out, static_cast<quint16>(value & 0xFFFF));
+    put16(out, static_cast<quint16>(value >> 16));
+}
+
+quint32 unixMode(Entry::Type type)
+{
+    switch (type) {
+    case Entry::Type::Folder:
+        return 0040755;
+    case Entry::Type::Symlink:
+        return 0120777;
+    case Entry::Type::File:
+        break;
+    }
+    return 0100644;
+}
+
+} // namespace
+
+Entry file(const QString& name, const QByteArray& content) { return {name.toUtf8(), content, Entry::Type::File, true}; }
+Entry folder(const QString& name) { return {name.toUtf8(), {}, Entry::Type::Folder, true}; }
+Entry symlink(const QString& name, const QByteArray& target)
+{
+    return {name.toUtf8(), target, Entry::Type::Symlink, true};
+}
+
+QByteArray build(const std::vector<Entry>& entries)
+{
+    QByteArray out;
+    QByteArray central;
+    constexpr quint16 kTime = 0x6000; // 12:00:00
+    constexpr quint16 kDate = 0x5A21; // 2025-01-01
+    for (const Entry& entry : entries) {
+        const quint32 offset = static_cast<quint32>(out.size());
+        const quint32 crc = crc32(entry.content);
+        const quint16 flags = entry.utf8Flag ? 0x0800 : 0;
+        const auto size = static_cast<quint32>(entry.content.size());
+
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, flags);
+        put16(out, 0); // stored
+        put16(out, kTime);
+        put16(out, kDate);
+        put32(out, crc);
+        put32(out, size);
+        put32(out, size);
+        put16(out, static_cast<quint16>(entry.name.size()));
+        put16(out, 0);
+        out += entry.name + entry.content;
+
+        put32(central, 0x02014b50);
+        put16(central, (3 << 8) | 20); // made on Unix: external attributes hold the mode
+        put16(central, 20);
+        put16(central, flags);
+        put16(central, 0);
+        put16(central, kTime);
+        put16(central, kDate);
+        put32(central, crc);
+        put32(central, size);
+        put32(central, size);
+        put16(central, static_cast<quint16>(entry.name.size()));
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put16(central, 0);
+        put32(central, unixMode(entry.type) << 16);
+        put32(central, offset);
+        central += entry.name;
+    }
+    const auto centralOffset = static_cast<quint32>(out.size());
+    out += central;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<quint16>(entries.size()));
+    put16(out, static_cast<quint16>(entries.size()));
+    put32(out, static_cast<quint32>(central.size()));
+    put32(out, centralOffset);
+    put16(out, 0);
+    return out;
+}
+
+bool write(const QString& path, const std::vector<Entry>& entries)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(build(entries)) >= 0;
+}
+
+} // namespace zipmaker
