@@ -124,4 +124,8 @@ void HostLocation::LoadBoardList()
     m_form.Combo2->addItem(m_form.settings().read(keys::kKuliebiao));
     m_form.Combo2->setCurrentIndex(0);
     m_form.Combo2->addItems(folders::subFolders(derived(hostpath::boardsFolder())));
+    // The saved board is the current one again: show its installed libraries at once
+    // rather than an empty list until the user picks the board a second time.
+    if (!m_form.Combo2->currentText().isEmpty())
+        m_form.boardLibraries().Combo2_Click();
 }

@@ -171,6 +171,9 @@ void Form1::buildLayout()
     Command200 = button(Frame7, QStringLiteral("打开.xml"), 840, 3720, 1095, 495);
     Command201 = button(Frame7, QStringLiteral("打开block"), 1920, 3720, 1095, 495);
     Command202 = button(Frame7, QStringLiteral("打开generator"), 3000, 3720, 1095, 495);
+    QFont narrow = Command202->font();
+    narrow.setPointSizeF(narrow.pointSizeF() * 0.85); // the longest caption of the row
+    Command202->setFont(narrow);
     for (QWidget* w : {static_cast<QWidget*>(Text11), static_cast<QWidget*>(Command6), static_cast<QWidget*>(Command19),
                        static_cast<QWidget*>(Command13), static_cast<QWidget*>(Command101), static_cast<QWidget*>(Command102),
                        static_cast<QWidget*>(Command200), static_cast<QWidget*>(Command201), static_cast<QWidget*>(Command202)})

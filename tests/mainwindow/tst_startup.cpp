@@ -55,6 +55,7 @@ void TestStartup::startWithStoredPath()
     varnoa.addBoard(QStringLiteral("uno"));
     varnoa.addBoard(QStringLiteral("Arduino"));
     varnoa.addBoard(QStringLiteral("esp32"));
+    varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Servo"), QStringLiteral("1.0"));
     HttpServer server;
     server.serve(QStringLiteral("/KU.txt"),
                  testing::catalogueText({QStringLiteral("版本号：2.1"), QStringLiteral("公告：欢迎"), QStringLiteral("[A] "),
@@ -76,6 +77,7 @@ void TestStartup::startWithStoredPath()
         boards << form.Combo2->itemText(i);
     QCOMPARE(boards, QStringList({"uno", "Arduino", "esp32", "uno"}));
     QCOMPARE(form.Combo2->currentText(), QStringLiteral("uno"));
+    QCOMPARE(form.List3->count(), 1); // the saved board's libraries are listed at once
     QCOMPARE(form.List2->count(), 2);
     QVERIFY(form.Label2->isHidden());
     QVERIFY(boxes.texts().isEmpty());
