@@ -1,5 +1,6 @@
 #include "mainwindow/Panels.h"
 
+#include "converter/Form2.h"
 #include "mainwindow/Form1.h"
 #include "platform/ClickableLabel.h"
 
@@ -36,8 +37,20 @@ void Panels::connectControls()
     QObject::connect(m_form.guanyu, &QAction::triggered, &m_form, toggler(m_form.Frame8));
     QObject::connect(m_form.Command4, &QPushButton::clicked, &m_form, toggler(m_form.Frame8));
     QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form, toggler(m_form.Frame14));
+    QObject::connect(m_form.Command25, &QPushButton::clicked, &m_form, [this] { Command25_Click(); });
     QObject::connect(m_form.Command27, &QPushButton::clicked, &m_form, [this] {
         toggle(m_form.Frame14);
         m_form.Command29->setFocus();
     });
 }
+
+void Panels::Command25_Click()
+{
+    if (!m_helper)
+        m_helper = new Form2(m_form.paths().settingsFile()); // no owner: a window of its own
+    m_helper->show();
+    m_helper->raise();
+    m_helper->activateWindow();
+}
+
+Form2* Panels::helper() const { return m_helper; }

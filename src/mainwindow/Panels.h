@@ -18,6 +18,11 @@ public:
     void toggle(QGroupBox* panel);
     void connectControls();
 
+    // Opens the library-making helper, or brings the open one forward.
+    void Command25_Click();
+    Form2* helper() const;
+
 private:
     Form1& m_form;
+    QPointer<Form2> m_helper;
 };

@@ -1,4 +1,6 @@
+#include "converter/ClipboardText.h"
 #include "converter/CodeConversion.h"
+#include "converter/SampleSketch.h"
 
 #include <QTest>
 
@@ -11,6 +13,9 @@ private slots:
     void values_data();
     void values();
     void largeSourceConvertsCompletely();
+    void sampleGivesThirtySevenEntries();
+    void clipboardLineBreaks_data();
+    void clipboardLineBreaks();
 };
 
 void TestCodeConversion::lines_data()
@@ -62,6 +67,41 @@ void TestCodeConversion::largeSourceConvertsCompletely()
     QCOMPARE(entries.size(), 40000);
     QCOMPARE(entries.first(), QStringLiteral("'x0();\\n'"));
     QCOMPARE(entries.last(), QStringLiteral("+'x39999();\\n'"));
+}
+
+void TestCodeConversion::sampleGivesThirtySevenEntries()
+{
+    const QStringList entries = conversion::convertLines(sampleSketch()).split(QStringLiteral("\r\n"));
+    QCOMPARE(entries.size(), 37);
+    QCOMPARE(entries[0], QStringLiteral("'示例代码\\n'"));
+    QCOMPARE(entries[1], QStringLiteral("+'void setup(){\\n'"));
+    QCOMPARE(entries[35], QStringLiteral("+'}\\n'"));
+    QCOMPARE(entries[36], QStringLiteral("+'\\n'"));
+}
+
+void TestCodeConversion::clipboardLineBreaks_data()
+{
+    using clipboardtext::Style;
+    QTest::addColumn<Style>("style");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");   // a converter result
+    QTest::addColumn<QString>("copied");   // what the clipboard receives for it
+    QTest::newRow("windows unchanged") << Style::Windows << "a\r\nb\nc\rd" << "a\r\nb\nc\rd" << "x\r\ny" << "x\r\ny";
+    QTest::newRow("unix LF is a break") << Style::Unix << "a\nb\n" << "a\r\nb\r\n" << "x\r\ny" << "x\ny";
+    QTest::newRow("unix CR LF kept") << Style::Unix << "a\r\nb" << "a\r\nb" << "x" << "x";
+    QTest::newRow("unix bare CR stays") << Style::Unix << "a\rb" << "a\rb" << "x\ry" << "x\ry";
+}
+
+void TestCodeConversion::clipboardLineBreaks()
+{
+    QFETCH(clipboardtext::Style, style);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(QString, copied);
+    QCOMPARE(clipboardtext::toSource(clipboard, style), source);
+    QCOMPARE(clipboardtext::toClipboard(output, style), copied);
 }
 
 QTEST_GUILESS_MAIN(TestCodeConversion)

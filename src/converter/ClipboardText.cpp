@@ -1,0 +1,37 @@
+#include "converter/ClipboardText.h"
+
+namespace clipboardtext {
+
+Style platformStyle()
+{
+#ifdef Q_OS_WIN
+    return Style::Windows;
+#else
+    return Style::Unix;
+#endif
+}
+
+QString toSource(const QString& clipboard, Style style)
+{
+    if (style == Style::Windows)
+        return clipboard;
+    QString out;
+    out.reserve(clipboard.size() + clipboard.size() / 16);
+    for (qsizetype i = 0; i < clipboard.size(); ++i) {
+        const QChar c = clipboard[i];
+        if (c == QLatin1Char('\n') && (i == 0 || clipboard[i - 1] != QLatin1Char('\r')))
+            out += QLatin1Char('\r');
+        out += c;
+    }
+    return out;
+}
+
+QString toClipboard(const QString& text, Style style)
+{
+    if (style == Style::Windows)
+        return text;
+    QString out = text;
+    return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+} // namespace clipboardtext
