@@ -1,5 +1,7 @@
 #include "catalogue/Unzip.h"
 
+#include "locallibs/FolderTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,39 +106,6 @@ Result extractAll(const QString& zipFile, const QString& root)
     return Result{true, {}};
 }
 
-// Moves the content of `from` into `to`: new folders are renamed into place whole,
-// existing folders are merged, files replace files of the same name.
-Result moveInto(const QString& from, const QString& to)
-{
-    const QDir source(from);
-    const auto entries = source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        const QFileInfo existing(target);
-        if (entry.isDir()) {
-            if (existing.exists() && !existing.isDir())
-                return failure(QStringLiteral("%1 已存在且不是文件夹").arg(target));
-            if (existing.isDir()) {
-                const Result merged = moveInto(entry.filePath(), target);
-                if (!merged.ok)
-                    return merged;
-            } else if (!QDir().rename(entry.filePath(), target)) {
-                return failure(QStringLiteral("无法移动到 %1").arg(target));
-            }
-            continue;
-        }
-        if (existing.isDir())
-            return failure(QStringLiteral("%1 已存在且是文件夹").arg(target));
-        // rename() over an existing file replaces it in one step on POSIX; QFile::rename
-        // refuses an existing target, so remove it first where the platform needs it.
-        if (!QFile::rename(entry.filePath(), target)) {
-            if (!QFile::remove(target) || !QFile::rename(entry.filePath(), target))
-                return failure(QStringLiteral("无法替换 %1").arg(target));
-        }
-    }
-    return Result{true, {}};
-}
-
 } // namespace
 
 std::optional<QStringList> safeEntryPath(const QString& name)
@@ -177,7 +146,8 @@ Result unzipFile(const QString& zipFile, const QString& extractPath)
     const Result extracted = extractAll(zipFile, staging.path());
     if (!extracted.ok)
         return extracted;
-    return moveInto(staging.path(), extractPath);
+    const foldertree::Result moved = foldertree::moveInto(staging.path(), extractPath);
+    return Result{moved.ok, moved.error};
 }
 
 } // namespace unzip

@@ -6,6 +6,7 @@
 #include "config/Addresses.h"
 #include "host/HostLocation.h"
 #include "locallibs/BoardLibraries.h"
+#include "locallibs/LocalInstall.h"
 #include "locallibs/Openers.h"
 #include "mainwindow/Links.h"
 #include "mainwindow/Panels.h"
@@ -24,6 +25,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_libraryInfo(std::make_unique<LibraryInfoPanel>(*this)),
       m_networkInstall(std::make_unique<NetworkInstall>(*this)),
       m_boardLibraries(std::make_unique<BoardLibraries>(*this)),
+      m_localInstall(std::make_unique<LocalInstall>(*this)),
       m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
       m_links(std::make_unique<Links>(*this))
 {
@@ -73,6 +75,7 @@ void Form1::connectHandlers()
 
     connect(Combo2, &QComboBox::activated, this, [this] { m_boardLibraries->Combo2_Click(); });
     connect(bendiku, &QAction::triggered, this, [this] { m_boardLibraries->bendiku_Click(); });
+    connect(Command14, &QPushButton::clicked, this, [this] { m_localInstall->Command14_Click(); });
 
     connect(Command21, &QPushButton::clicked, this, [this] { m_openers->Command21_Click(); });
     connect(Command101, &QPushButton::clicked, this, [this] { m_openers->Command101_Click(); });

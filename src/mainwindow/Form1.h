@@ -27,6 +27,7 @@ class CatalogueActions;
 class LibraryInfoPanel;
 class NetworkInstall;
 class BoardLibraries;
+class LocalInstall;
 class Openers;
 class Panels;
 class Links;
@@ -69,6 +70,7 @@ public:
     LibraryInfoPanel& libraryInfo() { return *m_libraryInfo; }
     NetworkInstall& networkInstall() { return *m_networkInstall; }
     BoardLibraries& boardLibraries() { return *m_boardLibraries; }
+    LocalInstall& localInstall() { return *m_localInstall; }
     Openers& openers() { return *m_openers; }
     Panels& panels() { return *m_panels; }
     Links& links() { return *m_links; }
@@ -197,6 +199,7 @@ private:
     std::unique_ptr<LibraryInfoPanel> m_libraryInfo;
     std::unique_ptr<NetworkInstall> m_networkInstall;
     std::unique_ptr<BoardLibraries> m_boardLibraries;
+    std::unique_ptr<LocalInstall> m_localInstall;
     std::unique_ptr<Openers> m_openers;
     std::unique_ptr<Panels> m_panels;
     std::unique_ptr<Links> m_links;

@@ -1,0 +1,81 @@
+#include "locallibs/LocalInstall.h"
+
+#include "catalogue/NetworkInstall.h"
+#include "host/HostLocation.h"
+#include "locallibs/FolderTree.h"
+#include "locallibs/LibraryChoice.h"
+#include "mainwindow/Form1.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+bool refuse(Form1& form, const QString& text)
+{
+    platform::notify(&form, text, platform::MsgIcon::Error);
+    return false;
+}
+
+// Copies the library folder into a staging folder beside the destination, then moves it
+// into place, merging with an installed copy. A copy that fails leaves the installed copy
+// as it was.
+foldertree::Result copyLibrary(const QString& libraryFolder, const QString& destination)
+{
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
+        return {false, QStringLiteral("无法创建文件夹 %1").arg(destination)};
+    const QString parent = QFileInfo(QFileInfo(destination).absoluteFilePath()).path();
+    QTemporaryDir staging(parent + QStringLiteral("/.corvalen-copy-XXXXXX"));
+    if (!staging.isValid())
+        return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString())};
+    const QString name = QFileInfo(libraryFolder).fileName();
+    const foldertree::Result copied = foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name));
+    if (!copied.ok)
+        return copied;
+    return foldertree::moveInto(staging.path(), destination);
+}
+
+} // namespace
+
+void LocalInstall::Command14_Click()
+{
+    auto& dialog = m_form.CommonDialog1();
+    dialog.setFilter(QStringLiteral("(*.xml)|*.xml"));
+    dialog.showOpen(&m_form);
+    const QString choice = dialog.fileName();
+    if (!librarychoice::isXmlFile(choice)) {
+        refuse(m_form, QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！"));
+        return;
+    }
+    const QString board = m_form.Combo2->currentText();
+    if (board.isEmpty()) {
+        refuse(m_form, QStringLiteral("请先选择对应板块后重试！！"));
+        return;
+    }
+    if (!m_form.host().hasValidPath()) {
+        m_form.host().showPathError();
+        return;
+    }
+    const librarychoice::Parts parts = librarychoice::split(choice);
+    if (!librarychoice::isLibraryFolder(parts.libraryFolder)) {
+        refuse(m_form, QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！"));
+        return;
+    }
+    const QString destination = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    const QString installed = QDir(destination).filePath(QFileInfo(parts.libraryFolder).fileName());
+    if (foldertree::isInside(installed, parts.libraryFolder) || foldertree::isInside(parts.libraryFolder, installed)) {
+        refuse(m_form, QStringLiteral("库文件夹与安装位置相同或相互包含，无法安装：%1").arg(parts.libraryFolder));
+        return;
+    }
+    if (!platform::confirm(&m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
+        return;
+    const foldertree::Result copied = copyLibrary(parts.libraryFolder, destination);
+    if (!copied.ok) {
+        platform::notify(&m_form, QStringLiteral("复制库文件失败！\n") + copied.error, platform::MsgIcon::Warning);
+        return;
+    }
+    m_form.networkInstall().completeInstall();
+}

@@ -1,0 +1,67 @@
+#include "locallibs/Openers.h"
+#include "mainwindow/Form1.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+class TestOpeners : public QObject
+{
+    Q_OBJECT
+private slots:
+    void targets_data();
+    void targets();
+    void boardFolderNeedsABoard();
+};
+
+void TestOpeners::targets_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<QString>("target");
+    const QString lib = QStringLiteral("/V/resources/app/src/boards/default/esp32/libraries/ThirdParty");
+    QTest::newRow("21 board folder") << "21" << "esp32" << lib;
+    QTest::newRow("102 library folder") << "102" << "esp32" << lib + "/Servo";
+    QTest::newRow("101 examples") << "101" << "esp32" << lib + "/Servo/examples/";
+    QTest::newRow("200 xml") << "200" << "esp32" << lib + "/Servo/Servo.xml";
+    QTest::newRow("201 block") << "201" << "esp32" << lib + "/Servo/block/Servo.js";
+    QTest::newRow("202 generator") << "202" << "esp32" << lib + "/Servo/generator/Servo.js";
+    QTest::newRow("200 without board") << "200" << ""
+                                       << "/V/resources/app/src/boards/default//libraries/ThirdParty/Servo/Servo.xml";
+}
+
+void TestOpeners::targets()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, board);
+    QFETCH(QString, target);
+    testing::TempProgram program;
+    testing::RecordingLauncher launcher;
+    Form1 form(program.folder());
+    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.Combo2->addItem(board);
+    form.selectedLibrary = QStringLiteral("Servo");
+    Openers& o = form.openers();
+    const std::map<QString, void (Openers::*)()> handlers = {
+        {"21", &Openers::Command21_Click},   {"101", &Openers::Command101_Click}, {"102", &Openers::Command102_Click},
+        {"200", &Openers::Command200_Click}, {"201", &Openers::Command201_Click}, {"202", &Openers::Command202_Click}};
+    (o.*handlers.at(button))();
+    QCOMPARE(launcher.opened(), QStringList{target});
+}
+
+void TestOpeners::boardFolderNeedsABoard()
+{
+    testing::TempProgram program;
+    testing::RecordingLauncher launcher;
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.openers().Command21_Click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请先选择对应板块后重试！！")});
+    QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
+    QVERIFY(launcher.launched().empty());
+}
+
+QTEST_MAIN(TestOpeners)
+#include "tst_openers.moc"
