@@ -56,7 +56,7 @@ void Form2::buildLayout()
     place(Frame2, 120, 120, 8055, 7695);
     Text1 = new QPlainTextEdit(Frame2);
     place(Text1, 120, 300, 7815, 7275);
-    Text1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #E0E0E0; }"));
+    Text1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #E0E0E0; color: black; }"));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setPlainText(toBox(sampleSketch()));

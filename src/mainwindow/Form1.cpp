@@ -4,6 +4,7 @@
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/NetworkInstall.h"
 #include "config/Addresses.h"
+#include "examples/Examples.h"
 #include "host/HostLocation.h"
 #include "locallibs/BoardLibraries.h"
 #include "locallibs/LocalInstall.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/Panels.h"
 #include "mainwindow/Startup.h"
 #include "platform/ClickableLabel.h"
+#include "skins/Skins.h"
 
 #include <QAction>
 #include <QLayout>
@@ -27,7 +29,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_boardLibraries(std::make_unique<BoardLibraries>(*this)),
       m_localInstall(std::make_unique<LocalInstall>(*this)),
       m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
-      m_links(std::make_unique<Links>(*this))
+      m_links(std::make_unique<Links>(*this)), m_skins(std::make_unique<Skins>(*this)),
+      m_examples(std::make_unique<Examples>(*this))
 {
     setWindowTitle(QStringLiteral("Corvalen"));
     QFont font;
@@ -83,6 +86,11 @@ void Form1::connectHandlers()
     connect(Command200, &QPushButton::clicked, this, [this] { m_openers->Command200_Click(); });
     connect(Command201, &QPushButton::clicked, this, [this] { m_openers->Command201_Click(); });
     connect(Command202, &QPushButton::clicked, this, [this] { m_openers->Command202_Click(); });
+
+    connect(List4, &QListWidget::itemClicked, this, [this] { m_skins->List4_Click(); });
+    connect(List5, &QListWidget::itemDoubleClicked, this, [this] { m_examples->List5_DblClick(); });
+    connect(List6, &QListWidget::itemDoubleClicked, this, [this] { m_examples->List6_DblClick(); });
+    connect(Command30, &QPushButton::clicked, this, [this] { m_examples->Command30_Click(); });
 
     m_panels->connectControls();
     m_links->connectControls();

@@ -31,6 +31,8 @@ class LocalInstall;
 class Openers;
 class Panels;
 class Links;
+class Skins;
+class Examples;
 
 // The main window: the hub of the program. It owns the controls and the window-level
 // state; the behaviour behind each control lives with its subsystem (host/, catalogue/,
@@ -74,6 +76,8 @@ public:
     Openers& openers() { return *m_openers; }
     Panels& panels() { return *m_panels; }
     Links& links() { return *m_links; }
+    Skins& skins() { return *m_skins; }
+    Examples& examples() { return *m_examples; }
 
     // Menus.
     QMenu* shezhi = nullptr;
@@ -203,6 +207,8 @@ private:
     std::unique_ptr<Openers> m_openers;
     std::unique_ptr<Panels> m_panels;
     std::unique_ptr<Links> m_links;
+    std::unique_ptr<Skins> m_skins;
+    std::unique_ptr<Examples> m_examples;
 };
 
 // Twips (1/1440 inch) to pixels at 96 dpi; Qt scales for high-DPI screens.

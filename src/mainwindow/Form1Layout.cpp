@@ -70,6 +70,7 @@ ClickableLabel* link(QWidget* parent, const QString& text, int left, int top, co
     l->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     l->move(tw(left), tw(top));
     l->adjustSize();
+    l->resize(l->width() + 24, l->height()); // room for a skin's wider metrics
     return l;
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/Panels.h"
 
 #include "converter/Form2.h"
+#include "examples/Examples.h"
 #include "mainwindow/Form1.h"
 #include "platform/ClickableLabel.h"
 
@@ -36,7 +37,7 @@ void Panels::connectControls()
     QObject::connect(m_form.Command31, &QPushButton::clicked, &m_form, toggler(m_form.Frame15));
     QObject::connect(m_form.guanyu, &QAction::triggered, &m_form, toggler(m_form.Frame8));
     QObject::connect(m_form.Command4, &QPushButton::clicked, &m_form, toggler(m_form.Frame8));
-    QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form, toggler(m_form.Frame14));
+    QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form, [this] { Command29_Click(); });
     QObject::connect(m_form.Command25, &QPushButton::clicked, &m_form, [this] { Command25_Click(); });
     QObject::connect(m_form.Command27, &QPushButton::clicked, &m_form, [this] {
         toggle(m_form.Frame14);
@@ -54,3 +55,10 @@ void Panels::Command25_Click()
 }
 
 Form2* Panels::helper() const { return m_helper; }
+
+void Panels::Command29_Click()
+{
+    toggle(m_form.Frame14);
+    if (m_form.Frame14->isVisibleTo(&m_form))
+        m_form.examples().prepareExamplesFolder();
+}

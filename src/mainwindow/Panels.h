@@ -18,6 +18,8 @@ public:
     void toggle(QGroupBox* panel);
     void connectControls();
 
+    void Command29_Click(); // example panel; makes sure the examples folder exists
+
     // Opens the library-making helper, or brings the open one forward.
     void Command25_Click();
     Form2* helper() const;

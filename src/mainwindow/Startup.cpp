@@ -6,6 +6,7 @@
 #include "mainwindow/Panels.h"
 #include "platform/Launcher.h"
 #include "platform/SystemFolders.h"
+#include "skins/Skins.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,16 +46,12 @@ void hideLibraryInformation(Form1& form)
         w->hide();
 }
 
-// Skins are applied by the skin subsystem; these are its two start-up steps.
-void applySavedSkin(Form1&) {}
-void loadSkinList(Form1&) {}
-
 } // namespace
 
 void run(Form1& form)
 {
     const Settings settings = form.settings();
-    applySavedSkin(form);                                      // 1
+    form.skins().ApplySavedSkin();                             // 1
     form.panels().HidePopupPanels();                           // 2
     centrePopupPanels(form);                                   // 3
     form.Text8->setText(settings.read(keys::kVarnoa));         // 4
@@ -65,7 +62,7 @@ void run(Form1& form)
         showPathPanel(form);
         form.Command17->setEnabled(false);
     }
-    loadSkinList(form); // 7
+    form.skins().LoadSkinList(); // 7
     if (form.host().hasValidPath()) { // 8
         form.Command17->setEnabled(true);
         form.Command21->setEnabled(true);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class Form1;
+
+// Skins: the saved one is applied at start, the skin panel lists every file of the skin
+// folder and a click applies and stores one.
+class Skins
+{
+public:
+    explicit Skins(Form1& form) : m_form(form) {}
+
+    void ApplySavedSkin();
+    void LoadSkinList();
+    void List4_Click();
+
+    const QString& currentSkin() const { return m_currentSkin; }
+
+private:
+    Form1& m_form;
+    QString m_currentSkin;
+};
