@@ -17,7 +17,7 @@ void Panels::HidePopupPanels()
 
 void Panels::toggle(QGroupBox* panel)
 {
-    if (panel->isVisible()) {
+    if (!panel->isHidden()) {
         panel->hide();
         return;
     }
@@ -59,6 +59,6 @@ Form2* Panels::helper() const { return m_helper; }
 void Panels::Command29_Click()
 {
     toggle(m_form.Frame14);
-    if (m_form.Frame14->isVisibleTo(&m_form))
+    if (!m_form.Frame14->isHidden())
         m_form.examples().prepareExamplesFolder();
 }
