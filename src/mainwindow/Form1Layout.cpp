@@ -192,7 +192,7 @@ void Form1::buildLayout()
     Command24 = button(Frame11, QStringLiteral("关闭"), 1380, 5040, 1455, 450);
 
     Frame8 = popup(client, QStringLiteral("版本信息"), 4695, 4815);
-    Label3 = label(Frame8, QStringLiteral("Corvalen"), 240, 360);
+    Label3 = label(Frame8, QStringLiteral("Corvalen"), 240, 300, 4215, 420);
     Label3->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     Label53 = label(Frame8, QStringLiteral("软件简介：Corvalen是一款收集分享Varnoa库文件的一个小软件。欢迎大家积极分享自己制作的库。"),
                     240, 840, 4215, 735);
