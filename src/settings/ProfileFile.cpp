@@ -114,11 +114,11 @@ std::optional<KeyLine> keyLine(const QByteArray& line)
     return KeyLine{trimmed(QByteArrayView(line).first(eq)), trimmed(QByteArrayView(line).sliced(eq + 1))};
 }
 
-QString finishValue(QByteArray value)
+QString finishValue(QByteArray value, qsizetype maxBytes)
 {
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         value = value.mid(1, value.size() - 2);
-    value.truncate(gbk::prefixLength(value, kMaxValueBytes));
+    value.truncate(gbk::prefixLength(value, maxBytes));
     return gbk::decode(value);
 }
 
@@ -158,7 +158,8 @@ std::optional<SectionRange> findSection(const QByteArray& file, const std::vecto
 
 } // namespace
 
-QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys)
+QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys,
+                       qsizetype maxBytes)
 {
     QStringList values;
     values.reserve(keys.size());
@@ -178,7 +179,7 @@ QStringList readValues(const QByteArray& file, const QString& section, const QSt
             continue;
         for (std::size_t k = 0; k < wanted.size(); ++k) {
             if (!done[k] && sameName(entry->key, wanted[k])) {
-                values[static_cast<qsizetype>(k)] = finishValue(entry->value);
+                values[static_cast<qsizetype>(k)] = finishValue(entry->value, maxBytes);
                 done[k] = true;
             }
         }

@@ -17,7 +17,9 @@ inline constexpr qsizetype kMaxValueBytes = 254;
 QString readValue(const QByteArray& file, const QString& section, const QString& key);
 
 // Several keys of one section in one pass; the result has one entry per key, in order.
-QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys);
+// Tools that must see a value whole may raise the byte limit.
+QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys,
+                       qsizetype maxBytes = kMaxValueBytes);
 
 // The file with `key` set to `value` in `section`: an existing key is replaced in place,
 // a new key goes after the last key of its section, a new section is appended at the

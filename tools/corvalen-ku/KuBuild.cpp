@@ -1,0 +1,312 @@
+#include "KuBuild.h"
+
+#include "ZipWriter.h"
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/LibraryInfo.h"
+#include "catalogue/SafeName.h"
+#include "examples/EntryKey.h"
+#include "host/Folders.h"
+#include "settings/AtomicWrite.h"
+#include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace ku {
+namespace {
+
+using catalogue::Event;
+using Kind = catalogue::Event::Kind;
+
+const QString kSites = QStringLiteral("分享网址");
+const QString kExamples = QStringLiteral("分享示例");
+
+struct Line
+{
+    QString text;
+    std::vector<Event> meant; // what Corvalen must read from it
+};
+
+struct Library
+{
+    QString name;
+    QString folder;
+    QStringList values; // libinfo::catalogueKeys()
+};
+
+struct Example
+{
+    QString key;
+    QString title;
+    QString folder;
+};
+
+class Builder
+{
+public:
+    explicit Builder(const QString& source) : m_source(QFileInfo(source).absoluteFilePath()) {}
+
+    BuildResult run(const QString& out);
+
+private:
+    void error(const QString& text) { m_errors << text; }
+    void readHeader();
+    void readLibraries();
+    void readExamples();
+    void addLine(const QString& text, std::vector<Event> meant);
+    void checkGbk(const QString& what, const QString& text);
+    QByteArray catalogueBytes() const;
+    void verify(const QByteArray& bytes);
+    bool writeInto(const QString& folder);
+
+    QString m_source;
+    QStringList m_errors;
+    std::vector<Line> m_lines;
+    std::vector<Library> m_libraries;
+    std::vector<Example> m_examples;
+};
+
+Kind headerKind(const QString& key)
+{
+    static const std::map<QString, Kind> kinds = {{QStringLiteral("版本号"), Kind::Version},
+                                                  {QStringLiteral("软件更新日期"), Kind::ProgramDate},
+                                                  {QStringLiteral("公告"), Kind::Announcement},
+                                                  {QStringLiteral("库更新"), Kind::LibraryDate},
+                                                  {QStringLiteral("分享网址"), Kind::Site}};
+    return kinds.at(key);
+}
+
+void Builder::checkGbk(const QString& what, const QString& text)
+{
+    if (gbk::decode(gbk::encode(text)) != text)
+        error(QStringLiteral("%1 含有 GBK 编码无法表示的字符：%2").arg(what, text));
+}
+
+void Builder::addLine(const QString& text, std::vector<Event> meant)
+{
+    std::vector<Event> read;
+    catalogue::parseLine(text, read);
+    if (read != meant)
+        error(QStringLiteral("这一行会被 Corvalen 读错（某个值里含有另一个关键字或方括号）：%1").arg(text));
+    checkGbk(QStringLiteral("这一行"), text);
+    m_lines.push_back({text, std::move(meant)});
+}
+
+void Builder::readHeader()
+{
+    QFile file(QDir(m_source).filePath(QStringLiteral("header.txt")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error(QStringLiteral("找不到或无法读取 header.txt（公告、版本号等头部信息）"));
+        return;
+    }
+    std::map<QString, QStringList> values;
+    int number = 0;
+    for (const QString& raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        ++number;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = line.left(eq).trimmed();
+        if (eq < 0 || !headerKeys().contains(key)) {
+            error(QStringLiteral("header.txt 第 %1 行：应为“关键字=值”，关键字为 %2 之一").arg(number).arg(headerKeys().join(QStringLiteral("、"))));
+            continue;
+        }
+        values[key] << line.mid(eq + 1).trimmed();
+    }
+    if (values[QStringLiteral("公告")].isEmpty())
+        error(QStringLiteral("header.txt 缺少“公告”：没有公告的库列表会被 Corvalen 当作无效文件"));
+    for (const QString& key : headerKeys()) {
+        if (key == kSites)
+            continue;
+        if (values[key].size() > 1)
+            error(QStringLiteral("header.txt 中“%1”出现了 %2 次，只能写一次").arg(key).arg(values[key].size()));
+        for (const QString& value : values[key])
+            addLine(key + QStringLiteral("：") + value, {{headerKind(key), value}});
+    }
+    for (const QString& site : values[kSites]) {
+        const auto entry = entrykey::parse(site);
+        if (!entry || entry->key.isEmpty() || entry->title + QLatin1Char('[') + entry->key + QLatin1Char(']') != site)
+            error(QStringLiteral("分享网址应写成“名称[地址]”：%1").arg(site));
+        addLine(kSites + QStringLiteral("：") + site, {{Kind::Site, site}});
+    }
+}
+
+void Builder::readLibraries()
+{
+    QStringList seen;
+    for (const QString& name : folders::subFolders(m_source)) {
+        if (name == QLatin1String("examples") || name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString what = QStringLiteral("库“%1”").arg(name);
+        if (seen.contains(name, Qt::CaseInsensitive))
+            error(QStringLiteral("%1：与另一个库只有大小写不同，Corvalen 会把它们当成同一个库").arg(what));
+        seen << name;
+        if (!isSafePathComponent(name) || name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
+            error(QStringLiteral("%1：名称不能含有方括号、路径分隔符或控制字符").arg(what));
+        const QString folder = QDir(m_source).filePath(name);
+        QFile readme(QDir(folder).filePath(QStringLiteral("readme.txt")));
+        if (!readme.open(QIODevice::ReadOnly)) {
+            error(QStringLiteral("%1：缺少 readme.txt").arg(what));
+            continue;
+        }
+        const QByteArray bytes = readme.readAll();
+        if (!gbk::isValid(bytes))
+            error(QStringLiteral("%1：readme.txt 不是 GBK 编码").arg(what));
+        const QStringList whole = profile::readValues(bytes, name, libinfo::catalogueKeys(), bytes.size());
+        for (int i = 0; i < whole.size(); ++i) {
+            if (gbk::encode(whole[i]).size() > profile::kMaxValueBytes)
+                error(QStringLiteral("%1：“%2”超过 254 字节，Corvalen 只会读到前 254 字节").arg(what, libinfo::catalogueKeys()[i]));
+            checkGbk(what, whole[i]);
+        }
+        if (whole.value(0).isEmpty() || whole.value(2).isEmpty())
+            error(QStringLiteral("%1：readme.txt 的 [%2] 段至少要有“库名”和“库版本”").arg(what, name));
+        m_libraries.push_back({name, folder, whole});
+        addLine(QLatin1Char('[') + name + QStringLiteral("] "), {{Kind::Library, name}});
+        for (int i = 0; i < whole.size(); ++i)
+            addLine(libinfo::catalogueKeys()[i] + QLatin1Char('=') + whole[i], {});
+    }
+}
+
+void Builder::readExamples()
+{
+    const QString base = QDir(m_source).filePath(QStringLiteral("examples"));
+    if (!QFileInfo(base).isDir())
+        return;
+    for (const QString& key : folders::subFolders(base)) {
+        const QString folder = QDir(base).filePath(key);
+        const QStringList mixes = QDir(folder).entryList({QStringLiteral("*.mix")}, QDir::Files);
+        if (mixes.size() != 1) {
+            error(QStringLiteral("示例“%1”：文件夹里应有且只有一个 .mix 文件").arg(key));
+            continue;
+        }
+        const QString title = mixes.first().chopped(4);
+        const QString entry = title + QLatin1Char('[') + key + QLatin1Char(']');
+        const auto parsed = entrykey::parse(entry);
+        if (!isSafePathComponent(key) || !isSafePathComponent(title) || !parsed || parsed->key != key ||
+            parsed->title != title)
+            error(QStringLiteral("示例“%1”：名称和 .mix 文件名不能含有方括号或路径分隔符").arg(key));
+        m_examples.push_back({key, title, folder});
+    }
+    for (const Example& example : m_examples) {
+        const QString entry = example.title + QLatin1Char('[') + example.key + QLatin1Char(']');
+        addLine(kExamples + QStringLiteral("：") + entry, {{Kind::Example, entry}});
+    }
+}
+
+QByteArray Builder::catalogueBytes() const
+{
+    QByteArray bytes;
+    for (const Line& line : m_lines)
+        bytes += gbk::encode(line.text) + "\r\n";
+    return bytes;
+}
+
+// Reads the finished catalogue back as Corvalen will and compares it with what was meant.
+void Builder::verify(const QByteArray& bytes)
+{
+    std::vector<Event> meant;
+    for (const Line& line : m_lines)
+        meant.insert(meant.end(), line.meant.begin(), line.meant.end());
+    if (catalogue::parse(bytes) != meant)
+        error(QStringLiteral("生成的 KU.txt 读回后与原意不符"));
+    for (const Library& library : m_libraries) {
+        if (profile::readValues(bytes, library.name, libinfo::catalogueKeys()) != library.values)
+            error(QStringLiteral("库“%1”：生成的 KU.txt 中的信息读回后与 readme.txt 不符").arg(library.name));
+    }
+}
+
+bool Builder::writeInto(const QString& folder)
+{
+    const QByteArray bytes = catalogueBytes();
+    verify(bytes);
+    if (!m_errors.isEmpty())
+        return false;
+    QFile ku(QDir(folder).filePath(QStringLiteral("KU.txt")));
+    if (!ku.open(QIODevice::WriteOnly) || ku.write(bytes) != bytes.size()) {
+        error(QStringLiteral("无法写入 KU.txt：%1").arg(ku.errorString()));
+        return false;
+    }
+    ku.close();
+    for (const Library& library : m_libraries) {
+        const auto written = zipwriter::writeFolder(library.folder, library.name + QLatin1Char('/'),
+                                                    QDir(folder).filePath(library.name + QStringLiteral(".zip")));
+        if (!written.ok)
+            error(QStringLiteral("库“%1”：无法打包：%2").arg(library.name, written.error));
+    }
+    for (const Example& example : m_examples) {
+        const auto written =
+            zipwriter::writeFolder(example.folder, QString(), QDir(folder).filePath(example.key + QStringLiteral(".zip")));
+        if (!written.ok)
+            error(QStringLiteral("示例“%1”：无法打包：%2").arg(example.key, written.error));
+    }
+    return m_errors.isEmpty();
+}
+
+// Puts the finished folder in place of `out`; an earlier `out` goes only once it has.
+bool replaceFolder(const QString& finished, const QString& out, QString* problem)
+{
+    const QString old = out + QStringLiteral(".old");
+    QDir(old).removeRecursively();
+    if (QFileInfo::exists(out) && !QDir().rename(out, old)) {
+        *problem = QStringLiteral("无法替换 %1").arg(out);
+        return false;
+    }
+    if (!QDir().rename(finished, out)) {
+        QDir().rename(old, out);
+        *problem = QStringLiteral("无法移动到 %1").arg(out);
+        return false;
+    }
+    QDir(old).removeRecursively();
+    return true;
+}
+
+BuildResult Builder::run(const QString& out)
+{
+    BuildResult result;
+    if (!QFileInfo(m_source).isDir()) {
+        result.errors << QStringLiteral("找不到源文件夹 %1").arg(m_source);
+        return result;
+    }
+    readHeader();
+    readExamples(); // header lines, examples included, stand before the first section
+    readLibraries();
+    const QString target = QFileInfo(out).absoluteFilePath();
+    const QString parent = QFileInfo(target).path();
+    if (!QFileInfo(parent).isDir())
+        error(QStringLiteral("输出位置的上级文件夹不存在：%1").arg(parent));
+    if (m_errors.isEmpty()) {
+        QTemporaryDir building(parent + QStringLiteral("/.corvalen-ku-XXXXXX"));
+        if (!building.isValid())
+            error(QStringLiteral("无法创建临时文件夹：%1").arg(building.errorString()));
+        else if (writeInto(building.path())) {
+            QString problem;
+            building.setAutoRemove(false);
+            if (!replaceFolder(building.path(), target, &problem)) {
+                building.setAutoRemove(true);
+                error(problem);
+            }
+        }
+    }
+    result.ok = m_errors.isEmpty();
+    result.errors = m_errors;
+    result.libraries = static_cast<int>(m_libraries.size());
+    result.examples = static_cast<int>(m_examples.size());
+    return result;
+}
+
+} // namespace
+
+const QStringList& headerKeys()
+{
+    static const QStringList keys = {QStringLiteral("版本号"), QStringLiteral("软件更新日期"), QStringLiteral("公告"),
+                                     QStringLiteral("库更新"), QStringLiteral("分享网址")};
+    return keys;
+}
+
+BuildResult build(const QString& source, const QString& out) { return Builder(source).run(out); }
+
+} // namespace ku

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Builds a library server folder from library sources, correct by construction: every
+// line of the catalogue is read back with Corvalen's own parser and profile reader
+// before anything is written, and the folder appears only when it is complete.
+//
+// SOURCE holds:
+//   header.txt        UTF-8 lines key=value: 版本号, 软件更新日期, 公告 (required), 库更新,
+//                     and any number of 分享网址=TITLE[ADDRESS]; "#" starts a comment
+//   <Library>/        one folder per library, with readme.txt (GBK, section [<Library>],
+//                     at least 库名 and 库版本), <Library>.xml, block/, generator/, examples/
+//   examples/<KEY>/   one folder per shared example project, holding <TITLE>.mix
+// OUT receives KU.txt, <Library>.zip (top level: the library folder) and <KEY>.zip (top
+// level: the project's files).
+namespace ku {
+
+struct BuildResult
+{
+    bool ok = false;
+    QStringList errors; // everything that stopped the build, in plain language
+    int libraries = 0;
+    int examples = 0;
+};
+
+BuildResult build(const QString& source, const QString& out);
+
+// The header keys of the catalogue, in the order they are written.
+const QStringList& headerKeys();
+
+} // namespace ku

@@ -1,0 +1,254 @@
+#include "KuCheck.h"
+
+#include "KuBuild.h"
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/LibraryInfo.h"
+#include "catalogue/SafeName.h"
+#include "catalogue/Unzip.h"
+#include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace ku {
+namespace {
+
+// The catalogue's lines as raw bytes, cut the way Corvalen cuts them (CR LF or CR).
+QList<QByteArray> rawLines(const QByteArray& bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r')
+            continue;
+        lines << bytes.mid(start, i - start);
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines << bytes.mid(start);
+    return lines;
+}
+
+const QStringList& allKeys()
+{
+    static const QStringList keys = headerKeys() + QStringList{QStringLiteral("分享示例")};
+    return keys;
+}
+
+class Checker
+{
+public:
+    void problem(int line, const QString& text) { m_result.problems.append({line, text}); }
+    void checkHeaderLine(int number, const QString& line);
+    void checkSectionHeader(int number, const QString& line);
+    void checkKeyLine(int number, const QByteArray& raw);
+    CheckResult run(const QByteArray& bytes);
+
+private:
+    CheckResult m_result;
+    QStringList m_sections;
+};
+
+void Checker::checkHeaderLine(int number, const QString& line)
+{
+    for (const QString& key : allKeys()) {
+        if (line.startsWith(key + QLatin1Char(':')))
+            problem(number, QStringLiteral("“%1”后面用了半角冒号“:”，要用全角冒号“：”，否则关键字会留在值里").arg(key));
+        if (!line.startsWith(key + QStringLiteral("：")))
+            continue;
+        const QString value = line.mid(key.size() + 1);
+        for (const QString& other : allKeys()) {
+            if (value.contains(other + QStringLiteral("：")))
+                problem(number, QStringLiteral("值里含有“%1：”，Corvalen 会把它删掉或当成另一行").arg(other));
+        }
+        if (value.startsWith(QLatin1Char('[')))
+            problem(number, QStringLiteral("值不能以“[”开头"));
+    }
+}
+
+void Checker::checkSectionHeader(int number, const QString& line)
+{
+    const qsizetype close = line.indexOf(QLatin1Char(']'));
+    if (close < 0) {
+        problem(number, QStringLiteral("库的段头缺少“]”"));
+        return;
+    }
+    const QString name = line.mid(1, close - 1);
+    const QString after = line.mid(close + 1);
+    if (after.isEmpty())
+        problem(number, QStringLiteral("段头“]”后面少了一个字符（通常是一个空格），库名会丢掉最后一个字：%1").arg(name));
+    else if (after.size() > 1)
+        problem(number, QStringLiteral("段头“]”后面只能有一个字符，多出的文字会成为库名的一部分：%1").arg(line));
+    if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || after.contains(QLatin1Char(']')))
+        problem(number, QStringLiteral("库名里不能有“[”或“]”：%1").arg(line));
+    if (!isSafePathComponent(name))
+        problem(number, QStringLiteral("库名不能用作文件夹名（空、“.”、“..”或含有路径分隔符）：%1").arg(name));
+    for (const QString& key : allKeys()) {
+        if (name.startsWith(key))
+            problem(number, QStringLiteral("库名不能以“%1”开头，Corvalen 会把它同时当成头部信息").arg(key));
+    }
+    if (m_sections.contains(name, Qt::CaseInsensitive))
+        problem(number, QStringLiteral("库“%1”出现了不止一次（不区分大小写），Corvalen 只读第一段").arg(name));
+    m_sections << name;
+}
+
+void Checker::checkKeyLine(int number, const QByteArray& raw)
+{
+    const qsizetype eq = raw.indexOf('=');
+    QByteArray value = raw.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    if (value.size() > profile::kMaxValueBytes)
+        problem(number, QStringLiteral("值有 %1 字节，Corvalen 只读前 254 字节").arg(value.size()));
+}
+
+CheckResult Checker::run(const QByteArray& bytes)
+{
+    const QList<QByteArray> lines = rawLines(bytes);
+    bool announcement = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        const QByteArray& raw = lines[i];
+        if (raw.contains('\n'))
+            problem(number, QStringLiteral("只用 LF 换行：Corvalen 只认 CR LF，这几行会被读成一行"));
+        if (!gbk::isValid(raw)) {
+            problem(number, QStringLiteral("不是有效的 GBK 文本"));
+            continue;
+        }
+        const QString line = gbk::decode(raw);
+        if (line.contains(QStringLiteral("公告")))
+            announcement = true;
+        if (line.startsWith(QLatin1Char('[')))
+            checkSectionHeader(number, line);
+        else if (!m_sections.isEmpty() && raw.contains('='))
+            checkKeyLine(number, raw);
+        checkHeaderLine(number, line);
+    }
+    if (!announcement)
+        problem(0, QStringLiteral("文件里没有“公告”二字：Corvalen 会把整个库列表当作无效文件"));
+    for (const QString& name : m_sections) {
+        const QStringList values = profile::readValues(bytes, name, libinfo::catalogueKeys());
+        if (values.value(0).isEmpty())
+            problem(0, QStringLiteral("库“%1”没有“库名”：Corvalen 会显示它未上架，不能安装").arg(name));
+        if (values.value(2).isEmpty())
+            problem(0, QStringLiteral("库“%1”没有“库版本”").arg(name));
+    }
+    return m_result;
+}
+
+// The entry names of an archive, or an error.
+QStringList entryNames(const QString& zip, QString* error)
+{
+    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
+    QStringList names;
+    if (archive_read_open_filename(a.get(), QFile::encodeName(zip).constData(), 64 * 1024) != ARCHIVE_OK) {
+        *error = QString::fromUtf8(archive_error_string(a.get()));
+        return names;
+    }
+    archive_entry* entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        const char* name = archive_entry_pathname_utf8(entry);
+        names << (name ? QString::fromUtf8(name) : QString());
+    }
+    if (status != ARCHIVE_EOF)
+        *error = QString::fromUtf8(archive_error_string(a.get()));
+    return names;
+}
+
+QByteArray readmeInArchive(const QString& zip, const QString& library)
+{
+    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
+    if (archive_read_open_filename(a.get(), QFile::encodeName(zip).constData(), 64 * 1024) != ARCHIVE_OK)
+        return {};
+    archive_entry* entry = nullptr;
+    const QString wanted = library + QStringLiteral("/readme.txt");
+    while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
+        const char* name = archive_entry_pathname_utf8(entry);
+        if (!name || QString::fromUtf8(name) != wanted)
+            continue;
+        QByteArray data(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
+        if (archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size())) == data.size())
+            return data;
+        return {};
+    }
+    return {};
+}
+
+} // namespace
+
+CheckResult checkCatalogue(const QByteArray& catalogue) { return Checker().run(catalogue); }
+
+CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder)
+{
+    CheckResult result;
+    if (!QFileInfo(archiveFolder).isDir()) {
+        result.usable = false;
+        result.problems.append({0, QStringLiteral("找不到压缩包文件夹 %1").arg(archiveFolder)});
+        return result;
+    }
+    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
+        if (event.kind != catalogue::Event::Kind::Library || !isSafePathComponent(event.text))
+            continue;
+        const QString& library = event.text;
+        const QString zip = QDir(archiveFolder).filePath(library + QStringLiteral(".zip"));
+        const auto report = [&](const QString& text) {
+            result.problems.append({0, QStringLiteral("库“%1”的压缩包：%2").arg(library, text)});
+        };
+        if (!QFileInfo(zip).isFile()) {
+            report(QStringLiteral("找不到 %1").arg(zip));
+            continue;
+        }
+        QString error;
+        const QStringList names = entryNames(zip, &error);
+        if (!error.isEmpty()) {
+            report(QStringLiteral("无法读取（%1）").arg(error));
+            continue;
+        }
+        bool shaped = !names.isEmpty();
+        for (const QString& name : names) {
+            const auto parts = unzip::safeEntryPath(name);
+            if (!parts || parts->first() != library)
+                shaped = false;
+        }
+        if (!shaped) {
+            report(QStringLiteral("顶层必须正好是文件夹“%1”，里面不能有不安全的路径").arg(library));
+            continue;
+        }
+        const QByteArray readme = readmeInArchive(zip, library);
+        if (readme.isEmpty()) {
+            report(QStringLiteral("缺少 %1/readme.txt").arg(library));
+            continue;
+        }
+        const QStringList inside = profile::readValues(readme, library, libinfo::readmeKeys());
+        const QString listed = profile::readValue(catalogue, library, QStringLiteral("库版本"));
+        if (inside.value(0).isEmpty())
+            report(QStringLiteral("readme.txt 里没有 [%1] 段或其中没有“库名”，安装后 Corvalen 认不出它").arg(library));
+        else if (inside.value(1) != listed)
+            report(QStringLiteral("readme.txt 的库版本“%1”与库列表中的“%2”不同，安装后会一直提示更新").arg(inside.value(1), listed));
+    }
+    return result;
+}
+
+QStringList describe(const CheckResult& result)
+{
+    QStringList lines;
+    for (const Problem& p : result.problems)
+        lines << (p.line > 0 ? QStringLiteral("第 %1 行：%2").arg(p.line).arg(p.text) : p.text);
+    return lines;
+}
+
+} // namespace ku

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Reads a catalogue as Corvalen will and reports every line Corvalen would read
+// differently from what its writer meant; with an archive folder, also checks that
+// each library's archive is there and has the shape Corvalen expects.
+namespace ku {
+
+struct Problem
+{
+    int line = 0; // 0: the file or an archive as a whole
+    QString text;
+};
+
+struct CheckResult
+{
+    bool usable = true; // false: the input could not be read at all
+    QList<Problem> problems;
+};
+
+CheckResult checkCatalogue(const QByteArray& catalogue);
+CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder);
+
+// "第 N 行：..." lines for people.
+QStringList describe(const CheckResult& result);
+
+} // namespace ku

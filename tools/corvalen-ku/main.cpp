@@ -1,0 +1,69 @@
+// corvalen-ku: builds and checks the library server's files.
+#include "KuBuild.h"
+#include "KuCheck.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+const char* kUsage =
+    "用法：\n"
+    "  corvalen-ku build SOURCE OUT        从库源文件夹生成库服务器文件夹（KU.txt 和各个 .zip）\n"
+    "  corvalen-ku check KU.txt [ARCHIVE_DIR]  检查库列表（以及压缩包）是否会被 Corvalen 正确读取\n"
+    "退出码：0 无问题，1 发现问题，2 无法使用的输入\n";
+
+int build(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const ku::BuildResult result = ku::build(args[0], args[1]);
+    for (const QString& e : result.errors)
+        err << "错误：" << e << '\n';
+    if (!result.ok) {
+        err << "未生成任何文件。\n";
+        return 1;
+    }
+    out << "已生成 " << args[1] << "：" << result.libraries << " 个库，" << result.examples << " 个示例\n";
+    return 0;
+}
+
+int check(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "无法读取 " << args[0] << "：" << file.errorString() << '\n';
+        return 2;
+    }
+    const QByteArray catalogue = file.readAll();
+    ku::CheckResult result = ku::checkCatalogue(catalogue);
+    if (args.size() > 1) {
+        const ku::CheckResult archives = ku::checkArchives(catalogue, args[1]);
+        if (!archives.usable) {
+            for (const QString& line : ku::describe(archives))
+                err << line << '\n';
+            return 2;
+        }
+        result.problems += archives.problems;
+    }
+    for (const QString& line : ku::describe(result))
+        out << line << '\n';
+    if (result.problems.isEmpty())
+        out << "没有发现问题。\n";
+    return result.problems.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == QLatin1String("build"))
+        return build(args.mid(1), out, err);
+    if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("check"))
+        return check(args.mid(1), out, err);
+    err << kUsage;
+    return 2;
+}
