@@ -1,0 +1,47 @@
+// Parsing a 10,000-library catalogue into the network list, and the information panel
+// for its last library, in the real main window (offscreen).
+#include "BenchUtil.h"
+#include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryInfoPanel.h"
+#include "mainwindow/Form1.h"
+#include "settings/TextCodec.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku")));
+    QString text = QStringLiteral("版本号：1.0\r\n公告：性能测试\r\n库更新：2026年12月1日\r\n");
+    for (int i = 0; i < 10000; ++i) {
+        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino UNO、ESP32、micro:bit\r\n"
+                               "更新日期=2026-12-01\r\n联系方式=author%1@corvalen.example\r\n网址=http://www.corvalen.example/lib/%1\r\n"
+                               "库简介=这是第%1个库的简介，用来测试解析速度，长度和真实的库简介差不多。\r\n")
+                    .arg(i);
+    }
+    const QByteArray bytes = gbk::encode(text);
+    QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
+    cache.open(QIODevice::WriteOnly);
+    cache.write(bytes);
+    cache.close();
+    std::printf("catalogue: 10000 libraries, %.1f MB GBK\n", bytes.size() / 1e6);
+
+    Form1 form(dir.path());
+    form.currentVersion = QStringLiteral("1.0");
+    form.Text8->setText(dir.filePath(QStringLiteral("Varnoa.exe")));
+    form.Combo2->addItem(QStringLiteral("uno"));
+    const double parse = bench::medianMs(11, [&] { form.catalogue().Command3_Click(); });
+    bench::report("parse and fill the network list (median of 11)", parse, "< 100 ms");
+    form.List2->setCurrentRow(form.List2->count() - 1);
+    const double info = bench::medianMs(21, [&] { form.libraryInfo().List2_Click(); });
+    bench::report("ShowLibraryInfo, last library (median of 21)", info, "< 10 ms");
+    return form.List2->count() == 10000 ? 0 : 1;
+}
