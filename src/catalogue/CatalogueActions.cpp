@@ -39,6 +39,7 @@ void CatalogueActions::fetch(Mode mode)
     const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
+    options.maxBodyBytes = m_form.maxCatalogueBytes;
     http::Transfer transfer(m_form.network(), QUrl(m_form.catalogueUrl), options);
     const QString label = mode == Mode::Startup ? QStringLiteral("Corvalen 正在启动，正在获取库列表…")
                                                 : QStringLiteral("正在获取库列表…");

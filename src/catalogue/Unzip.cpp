@@ -146,7 +146,7 @@ Result unzipFile(const QString& zipFile, const QString& extractPath)
     const Result extracted = extractAll(zipFile, staging.path());
     if (!extracted.ok)
         return extracted;
-    const foldertree::Result moved = foldertree::moveInto(staging.path(), extractPath);
+    const foldertree::Result moved = foldertree::installInto(staging.path(), extractPath);
     return Result{moved.ok, moved.error};
 }
 

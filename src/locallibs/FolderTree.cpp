@@ -1,5 +1,7 @@
 #include "locallibs/FolderTree.h"
 
+#include "platform/FolderExchange.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,7 +56,28 @@ Result copyInto(const QString& from, const QString& to)
     return Result{true, {}};
 }
 
-Result moveInto(const QString& from, const QString& to)
+// Copies into `to` everything below `from` that `to` does not have yet.
+Result addMissing(const QString& from, const QString& to)
+{
+    for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (existing.exists() && !existing.isDir())
+                continue; // the new version has a file there: it wins
+            if (!existing.exists() && !QDir().mkdir(target))
+                return failure(QStringLiteral("无法创建文件夹 %1").arg(target));
+            const Result inner = addMissing(entry.filePath(), target);
+            if (!inner.ok)
+                return inner;
+        } else if (!existing.exists() && !QFile::copy(entry.filePath(), target)) {
+            return failure(QStringLiteral("无法保留原有文件 %1").arg(entry.filePath()));
+        }
+    }
+    return Result{true, {}};
+}
+
+Result installInto(const QString& from, const QString& to)
 {
     for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
         const QString target = QDir(to).filePath(entry.fileName());
@@ -62,14 +85,17 @@ Result moveInto(const QString& from, const QString& to)
         if (entry.isDir()) {
             if (existing.exists() && !existing.isDir())
                 return failure(QStringLiteral("%1 已存在且不是文件夹").arg(target));
-            if (existing.isDir()) {
-                const Result merged = moveInto(entry.filePath(), target);
-                if (!merged.ok)
-                    return merged;
-            } else if (!QDir().rename(entry.filePath(), target)) {
-                return failure(QStringLiteral("无法移动到 %1").arg(target));
+            if (!existing.exists()) {
+                if (!QDir().rename(entry.filePath(), target))
+                    return failure(QStringLiteral("无法移动到 %1").arg(target));
+                continue;
             }
-            continue;
+            const Result merged = addMissing(target, entry.filePath());
+            if (!merged.ok)
+                return merged;
+            if (!platform::exchangeFolders(entry.filePath(), target))
+                return failure(QStringLiteral("无法替换 %1").arg(target));
+            continue; // the old version now lies in the staging folder and goes with it
         }
         if (existing.isDir())
             return failure(QStringLiteral("%1 已存在且是文件夹").arg(target));

@@ -15,10 +15,12 @@ struct Result
 // Copies the content of `from` into `to` (created when missing), recursively.
 Result copyInto(const QString& from, const QString& to);
 
-// Moves the content of `from` into `to`: folders the target lacks are renamed into place
-// whole, existing folders are merged, files replace files of the same name. Both must lie
-// on one file system.
-Result moveInto(const QString& from, const QString& to);
+// Installs the content of the staging folder `from` into `to` (one file system). A folder
+// `to` lacks is renamed into place; a folder `to` already has is first completed in the
+// staging folder with the files only the installed copy has, then swapped with it in one
+// step, so the installed folder is at every moment either the old or the new version.
+// Files at the top level replace files of the same name.
+Result installInto(const QString& from, const QString& to);
 
 // True when `inner` is `outer` or lies below it (after resolving links and "..").
 bool isInside(const QString& inner, const QString& outer);

@@ -35,7 +35,7 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
     const foldertree::Result copied = foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name));
     if (!copied.ok)
         return copied;
-    return foldertree::moveInto(staging.path(), destination);
+    return foldertree::installInto(staging.path(), destination);
 }
 
 } // namespace

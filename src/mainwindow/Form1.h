@@ -58,6 +58,8 @@ public:
     QString libraryServerBase() const;
     // Timeout of one silent network transfer, in milliseconds.
     int transferTimeoutMs = 60000;
+    // The largest catalogue accepted; a bigger answer is not a catalogue.
+    qint64 maxCatalogueBytes = 64LL * 1024 * 1024;
 
     // Window variables.
     QString currentVersion;  // banben, read at start-up

@@ -1,0 +1,105 @@
+#include "catalogue/Unzip.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kKills = 25;
+
+// Starts the helper and kills it with SIGKILL after a random moment of work.
+void runAndKill(const QStringList& args, QRandomGenerator& random)
+{
+    QProcess helper;
+    helper.start(QStringLiteral(CRASH_HELPER), args);
+    QVERIFY(helper.waitForStarted());
+    QTest::qSleep(static_cast<int>(random.bounded(5, 80)));
+    ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+    helper.waitForFinished();
+}
+
+std::vector<zipmaker::Entry> version(char tag, bool withExtras)
+{
+    std::vector<zipmaker::Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(zipmaker::file(QStringLiteral("Lib/f%1.js").arg(i), QByteArray(3000, tag)));
+    for (int i = 0; withExtras && i < 100; ++i)
+        entries.push_back(zipmaker::file(QStringLiteral("Lib/g%1.js").arg(i), QByteArray(3000, tag)));
+    return entries;
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+private slots:
+    void settingsFileIsOldOrNew();
+    void catalogueCacheIsOldOrNew();
+    void libraryFolderIsOldOrNewVersion();
+};
+
+void TestCrashSafety::settingsFileIsOldOrNew()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.ini"));
+    const QByteArray a = "[Halvik]\r\nbanben=1.0\r\npifu=" + QByteArray(4000, 'a') + "\r\n";
+    const QByteArray b = "[Halvik]\r\nbanben=1.0\r\npifu=" + QByteArray(4000, 'b') + "\r\n";
+    testing::writeFile(file, a);
+    QRandomGenerator random(1);
+    for (int i = 0; i < kKills; ++i) {
+        runAndKill({"settings", file}, random);
+        const QByteArray now = testing::readFile(file);
+        QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("kill %1 left %2 bytes").arg(i).arg(now.size())));
+    }
+}
+
+void TestCrashSafety::catalogueCacheIsOldOrNew()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Ku.txt"));
+    testing::writeFile(file, QByteArray(2 * 1024 * 1024, 'a'));
+    QRandomGenerator random(2);
+    for (int i = 0; i < kKills; ++i) {
+        runAndKill({"cache", file}, random);
+        const QByteArray now = testing::readFile(file);
+        QVERIFY(now == QByteArray(2 * 1024 * 1024, 'a') || now == QByteArray(2 * 1024 * 1024, 'b'));
+    }
+}
+
+void TestCrashSafety::libraryFolderIsOldOrNewVersion()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.zip")), b = dir.filePath(QStringLiteral("b.zip"));
+    QVERIFY(zipmaker::write(a, version('A', false)));
+    QVERIFY(zipmaker::write(b, version('B', true)));
+    const QString target = dir.filePath(QStringLiteral("board/libraries/ThirdParty"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(unzip::unzipFile(a, target).ok);
+    QRandomGenerator random(3);
+    for (int i = 0; i < kKills; ++i) {
+        runAndKill({"install", a, b, target}, random);
+        // Valid states: all f files of one version; the g files all there (from B) or none.
+        const QString lib = target + QStringLiteral("/Lib");
+        const QByteArray first = testing::readFile(lib + QStringLiteral("/f0.js"));
+        const char tag = first.isEmpty() ? 0 : first.at(0);
+        QVERIFY(tag == 'A' || tag == 'B');
+        for (int f = 0; f < 300; ++f)
+            QCOMPARE(testing::readFile(lib + QStringLiteral("/f%1.js").arg(f)), QByteArray(3000, tag));
+        const int extras = QDir(lib).entryList({QStringLiteral("g*.js")}, QDir::Files).size();
+        QVERIFY2(extras == 0 || extras == 100, qPrintable(QString::number(extras)));
+        if (tag == 'B')
+            QCOMPARE(extras, 100);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Lib"});
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashsafety.moc"
