@@ -41,3 +41,4 @@ private:
 
 // An address on 127.0.0.1 where nothing listens.
 QString refusedBase();
+Q_DECLARE_METATYPE(HttpServer::Response)

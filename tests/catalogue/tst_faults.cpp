@@ -1,0 +1,251 @@
+// Faults from outside: a library server that misbehaves, and disks that refuse writes.
+// Every case must end with the message the user should see, the cache and settings as
+// they were, and no half-installed library.
+#include "catalogue/CatalogueActions.h"
+#include "catalogue/NetworkInstall.h"
+#include "mainwindow/Form1.h"
+#include "platform/ClickableLabel.h"
+#include "support/HttpServer.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+using Behaviour = HttpServer::Response::Behaviour;
+const QString kUpdateFailed = QStringLiteral("库文件更新失败！请检查网络后重试！");
+const QString kParseFailed = QStringLiteral("库文件更新解析失败！请检查网络后重试！");
+const QByteArray kOldCache = "old cache\r\n";
+
+// A small tmpfs mounted over a folder for the length of a test (root only).
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString& folder, int kilobytes) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::geteuid() == 0 &&
+                    QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
+                                                                "tmpfs", folder}) == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const
+    {
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_folder}) == 0;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+QStringList tree(const QString& root)
+{
+    QStringList paths;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(root).relativeFilePath(it.next()) + QLatin1Char('=') + QString::fromLatin1(testing::readFile(it.filePath()).left(8));
+    paths.sort();
+    return paths;
+}
+
+struct Fixture
+{
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    HttpServer server;
+    testing::ScriptedMessages boxes;
+    testing::RecordingLauncher launcher;
+    std::unique_ptr<Form1> form;
+    QByteArray settingsBefore;
+
+    Fixture()
+    {
+        program.setSetting(QStringLiteral("kuDizhi"), server.base());
+        program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
+        settingsBefore = testing::readFile(program.settingsFile());
+        testing::writeFile(program.cacheFile(), kOldCache);
+        form = std::make_unique<Form1>(program.folder());
+        form->transferTimeoutMs = 700;
+        form->maxCatalogueBytes = 1024 * 1024;
+        form->currentVersion = QStringLiteral("1.0");
+        form->catalogueUrl = server.base() + QStringLiteral("KU.txt");
+        form->Text8->setText(varnoa.exe());
+        form->Combo2->addItem(QStringLiteral("uno"));
+    }
+    QString board() const { return varnoa.boardsFolder() + QStringLiteral("/uno"); }
+    void installOldLibrary() const
+    {
+        testing::writeFile(varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt"), "old");
+        testing::writeFile(varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/old.js"), "old");
+    }
+    void installFromList()
+    {
+        form->List2->addItem(QStringLiteral("Lib"));
+        form->List2->setCurrentRow(0);
+        boxes.answer(platform::MsgAnswer::Ok);
+        form->networkInstall().Command6_Click();
+    }
+};
+
+std::vector<zipmaker::Entry> newLibrary(int files = 3, int size = 10)
+{
+    std::vector<zipmaker::Entry> entries;
+    for (int i = 0; i < files; ++i)
+        entries.push_back(zipmaker::file(QStringLiteral("Lib/new%1.js").arg(i), QByteArray(size, 'n')));
+    return entries;
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void misbehavingCatalogueServer_data();
+    void misbehavingCatalogueServer();
+    void misbehavingArchiveServer_data();
+    void misbehavingArchiveServer();
+    void readOnlyDataFolder();
+    void readOnlyBoardFolder();
+    void fullFileSystem();
+};
+
+void TestFaults::misbehavingCatalogueServer_data()
+{
+    QTest::addColumn<HttpServer::Response>("response");
+    QTest::addColumn<QString>("message");
+    const QByteArray catalogue = testing::toGbk(QStringLiteral("公告：x\r\n[A] \r\n"));
+    QTest::newRow("closes mid-body") << HttpServer::Response{200, catalogue + QByteArray(4000, ' '), Behaviour::CloseMidBody, {}}
+                                     << kParseFailed;
+    QTest::newRow("stalls") << HttpServer::Response{200, catalogue, Behaviour::Stall, {}} << kParseFailed;
+    QTest::newRow("huge body") << HttpServer::Response{200, catalogue + QByteArray(3 * 1024 * 1024, ' '), Behaviour::Normal, {}}
+                               << kParseFailed;
+    QTest::newRow("redirects in a loop") << HttpServer::Response{302, {}, Behaviour::Redirect, "/KU.txt"} << kParseFailed;
+    QTest::newRow("not GBK") << HttpServer::Response{200, QStringLiteral("公告：x\r\n[A] \r\n").toUtf8(), Behaviour::Normal, {}}
+                             << kUpdateFailed;
+}
+
+void TestFaults::misbehavingCatalogueServer()
+{
+    QFETCH(HttpServer::Response, response);
+    QFETCH(QString, message);
+    Fixture f;
+    f.server.route(QStringLiteral("/KU.txt"), response);
+    f.form->catalogue().Command9_Click();
+    QCOMPARE(f.boxes.texts(), QStringList{message});
+    QVERIFY(!f.form->Label2->isHidden());
+    QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
+    QCOMPARE(testing::readFile(f.program.settingsFile()), f.settingsBefore);
+    QCOMPARE(QDir(f.program.folder() + QStringLiteral("/Halvik/ku")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Ku.txt")});
+}
+
+void TestFaults::misbehavingArchiveServer_data()
+{
+    QTest::addColumn<HttpServer::Response>("response");
+    QTest::addColumn<QString>("message"); // prefix
+    const QByteArray zip = zipmaker::build(newLibrary(50, 2000));
+    const QString failed = QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：");
+    QTest::newRow("closes mid-body") << HttpServer::Response{200, zip, Behaviour::CloseMidBody, {}} << failed + "-";
+    QTest::newRow("stalls") << HttpServer::Response{200, zip, Behaviour::Stall, {}} << failed + "-";
+    QTest::newRow("redirects in a loop") << HttpServer::Response{302, {}, Behaviour::Redirect, "/Lib.zip"} << failed + "-";
+    QTest::newRow("error page") << HttpServer::Response{500, "<html/>", Behaviour::Normal, {}} << failed + "500";
+    QTest::newRow("not an archive") << HttpServer::Response{200, "<html>oops</html>", Behaviour::Normal, {}}
+                                    << QStringLiteral("解压失败\n");
+}
+
+void TestFaults::misbehavingArchiveServer()
+{
+    QFETCH(HttpServer::Response, response);
+    QFETCH(QString, message);
+    Fixture f;
+    f.installOldLibrary();
+    const QStringList before = tree(f.varnoa.thirdParty(QStringLiteral("uno")));
+    f.server.route(QStringLiteral("/Lib.zip"), response);
+    f.installFromList();
+    QVERIFY2(f.boxes.texts().last().startsWith(message), qPrintable(f.boxes.texts().last()));
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
+    QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
+    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("ThirdParty")});
+    QCOMPARE(testing::readFile(f.program.settingsFile()), f.settingsBefore);
+}
+
+void TestFaults::readOnlyDataFolder()
+{
+    Fixture f;
+    const QString ku = f.program.folder() + QStringLiteral("/Halvik/ku");
+    TmpfsMount mount(ku, 1024);
+    if (!mount.mounted())
+        QSKIP("needs root to mount a file system");
+    testing::writeFile(f.program.cacheFile(), kOldCache);
+    QVERIFY(mount.makeReadOnly());
+    f.server.serve(QStringLiteral("/KU.txt"), testing::toGbk(QStringLiteral("公告：新的\r\n")));
+    f.form->catalogue().Command10_Click();
+    QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed});
+    QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
+    // The archive folder is read-only too: a download cannot land there.
+    f.boxes.clear();
+    f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
+    f.installFromList();
+    QVERIFY(f.boxes.texts().value(0).startsWith(QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
+}
+
+void TestFaults::readOnlyBoardFolder()
+{
+    Fixture f;
+    TmpfsMount mount(f.board(), 1024);
+    if (!mount.mounted())
+        QSKIP("needs root to mount a file system");
+    f.installOldLibrary();
+    QVERIFY(mount.makeReadOnly());
+    const QStringList before = tree(f.varnoa.thirdParty(QStringLiteral("uno")));
+    f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
+    f.installFromList();
+    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")), qPrintable(f.boxes.texts().last()));
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
+    QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
+}
+
+void TestFaults::fullFileSystem()
+{
+    Fixture f;
+    TmpfsMount mount(f.board(), 256);
+    if (!mount.mounted())
+        QSKIP("needs root to mount a file system");
+    f.installOldLibrary();
+    const QStringList before = tree(f.varnoa.thirdParty(QStringLiteral("uno")));
+    // 600 KB of files that do not compress: more than the board's file system holds.
+    std::vector<zipmaker::Entry> big;
+    for (int i = 0; i < 30; ++i) {
+        QByteArray data(20000, '\0');
+        for (auto& c : data)
+            c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        big.push_back(zipmaker::file(QStringLiteral("Lib/big%1.bin").arg(i), data));
+    }
+    f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(big));
+    f.installFromList();
+    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")), qPrintable(f.boxes.texts().last()));
+    QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
+    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("ThirdParty")});
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
