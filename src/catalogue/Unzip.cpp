@@ -1,5 +1,7 @@
 #include "catalogue/Unzip.h"
 
+#include "catalogue/ArchiveFile.h"
+
 #include "locallibs/FolderTree.h"
 
 #include <QDir>
@@ -68,8 +70,7 @@ Result extractAll(const QString& zipFile, const QString& root)
     archive_read_support_filter_all(a.get());
     // Names stored without the UTF-8 flag come from Chinese Windows: GBK.
     archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
-    const QByteArray nativePath = QFile::encodeName(zipFile);
-    if (archive_read_open_filename(a.get(), nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (openArchiveForReading(a.get(), zipFile) != ARCHIVE_OK)
         return failure(archiveError(a.get()));
 
     const QDir base(root);

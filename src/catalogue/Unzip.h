@@ -7,8 +7,9 @@
 
 // Unpacks a library or example archive into a folder, in-process. The whole archive is
 // first extracted into a staging folder beside the destination; only when that worked
-// are its entries moved into place, overwriting files of the same name and leaving
-// other files alone. A damaged or unsafe archive leaves the destination as it was.
+// is it installed: files of the same name are overwritten, other files stay, and an
+// existing library folder is replaced by its merged version in one step. A damaged or
+// unsafe archive leaves the destination as it was.
 namespace unzip {
 
 struct Result

@@ -1,6 +1,7 @@
 #include "KuCheck.h"
 
 #include "KuBuild.h"
+#include "catalogue/ArchiveFile.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/SafeName.h"
@@ -152,7 +153,7 @@ QStringList entryNames(const QString& zip, QString* error)
     archive_read_support_format_zip(a.get());
     archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
     QStringList names;
-    if (archive_read_open_filename(a.get(), QFile::encodeName(zip).constData(), 64 * 1024) != ARCHIVE_OK) {
+    if (openArchiveForReading(a.get(), zip) != ARCHIVE_OK) {
         *error = QString::fromUtf8(archive_error_string(a.get()));
         return names;
     }
@@ -172,7 +173,7 @@ QByteArray readmeInArchive(const QString& zip, const QString& library)
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
-    if (archive_read_open_filename(a.get(), QFile::encodeName(zip).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (openArchiveForReading(a.get(), zip) != ARCHIVE_OK)
         return {};
     archive_entry* entry = nullptr;
     const QString wanted = library + QStringLiteral("/readme.txt");

@@ -1,5 +1,7 @@
 #include "ZipWriter.h"
 
+#include "catalogue/ArchiveFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -44,7 +46,7 @@ Result writeFolder(const QString& folder, const QString& prefix, const QString& 
     std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
     archive_write_set_format_zip(a.get());
     archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8,zip:compression=deflate");
-    if (archive_write_open_filename(a.get(), QFile::encodeName(zipFile).constData()) != ARCHIVE_OK)
+    if (openArchiveForWriting(a.get(), zipFile) != ARCHIVE_OK)
         return {false, QString::fromUtf8(archive_error_string(a.get()))};
 
     for (const Item& item : collect(folder, prefix)) {
