@@ -73,11 +73,7 @@ void HostLocation::Command5_Click()
         showPathError();
         return;
     }
-    m_form.Command17->setEnabled(true);
-    acceptPath();
-    m_form.Command21->setEnabled(true);
-    LoadBoardList();
-    DetectHostRelease();
+    acceptInPathPanel(false);
 }
 
 void HostLocation::Command7_Click()
@@ -88,9 +84,15 @@ void HostLocation::Command7_Click()
         showPathError();
         return;
     }
+    acceptInPathPanel(true);
+}
+
+void HostLocation::acceptInPathPanel(bool hidePanel)
+{
     m_form.Command17->setEnabled(true);
     acceptPath();
-    m_form.Frame9->hide();
+    if (hidePanel)
+        m_form.Frame9->hide();
     m_form.Command21->setEnabled(true);
     LoadBoardList();
     DetectHostRelease();

@@ -29,6 +29,8 @@ public:
 private:
     void setToolControlsEnabled(bool enabled);
     void acceptPath();
+    // The path panel's acceptance of a valid path (the confirm button also hides it).
+    void acceptInPathPanel(bool hidePanel);
 
     Form1& m_form;
 };

@@ -27,13 +27,6 @@ QByteArray sampleCatalogue(const QString& version = QStringLiteral("1.0"))
         .chopped(2); // the server file need not end with a line break
 }
 
-QStringList items(const QListWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
 
 } // namespace
 
@@ -131,9 +124,9 @@ void TestCatalogueFetch::validFetchFillsEverything()
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     QCOMPARE(form.catalogueUrl, server.base() + QStringLiteral("KU.txt"));
-    QCOMPARE(items(form.List2), QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
-    QCOMPARE(items(form.List5), QStringList{QStringLiteral("站点[http://s.example/]")});
-    QCOMPARE(items(form.List6), QStringList{QStringLiteral("闪灯[blink]")});
+    QCOMPARE(testing::items(form.List2), QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
+    QCOMPARE(testing::items(form.List5), QStringList{QStringLiteral("站点[http://s.example/]")});
+    QCOMPARE(testing::items(form.List6), QStringList{QStringLiteral("闪灯[blink]")});
     QCOMPARE(form.Label18->text(), QStringLiteral("欢迎使用"));
     QCOMPARE(form.Label20->text(), QStringLiteral("库更新时间:2026年12月2日"));
     QCOMPARE(form.Label51->text(), QStringLiteral("最新版本：V1.0版"));

@@ -64,29 +64,19 @@ QStringList tree(const QString& root)
     return paths;
 }
 
-struct Fixture
+struct Fixture : testing::WindowFixture
 {
-    testing::TempProgram program;
-    testing::TempVarnoa varnoa;
-    HttpServer server;
-    testing::ScriptedMessages boxes;
-    testing::RecordingLauncher launcher;
-    std::unique_ptr<Form1> form;
     QByteArray settingsBefore;
 
-    Fixture()
+    Fixture() : WindowFixture({QStringLiteral("uno")})
     {
-        program.setSetting(QStringLiteral("kuDizhi"), server.base());
         program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
         settingsBefore = testing::readFile(program.settingsFile());
         testing::writeFile(program.cacheFile(), kOldCache);
-        form = std::make_unique<Form1>(program.folder());
         form->transferTimeoutMs = 700;
         form->maxCatalogueBytes = 1024 * 1024;
         form->currentVersion = QStringLiteral("1.0");
         form->catalogueUrl = server.base() + QStringLiteral("KU.txt");
-        form->Text8->setText(varnoa.exe());
-        form->Combo2->addItem(QStringLiteral("uno"));
     }
     QString board() const { return varnoa.boardsFolder() + QStringLiteral("/uno"); }
     void installOldLibrary() const

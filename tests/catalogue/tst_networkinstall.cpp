@@ -33,32 +33,10 @@ Entries libraryArchive(const QString& name)
             zipmaker::file(name + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>")};
 }
 
-QStringList items(const QListWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
 
-struct Fixture
+struct Fixture : testing::WindowFixture
 {
-    testing::TempProgram program;
-    testing::TempVarnoa varnoa;
-    HttpServer server;
-    testing::ScriptedMessages boxes;
-    testing::RecordingLauncher launcher;
-    std::unique_ptr<Form1> form;
-
-    Fixture()
-    {
-        varnoa.addBoard(kBoard);
-        program.setSetting(QStringLiteral("kuDizhi"), server.base());
-        form = std::make_unique<Form1>(program.folder());
-        form->transferTimeoutMs = 2000;
-        form->Text8->setText(varnoa.exe());
-        form->Combo2->addItem(kBoard);
-    }
+    Fixture() : WindowFixture({kBoard}) { form->transferTimeoutMs = 2000; }
     void select(const QString& library)
     {
         form->List2->addItem(library);
@@ -145,7 +123,7 @@ void TestNetworkInstall::install()
     }
     if (status != 200 || messages.value(1).startsWith(QStringLiteral("解压失败")))
         QCOMPARE(f.boxes.shown().back().icon, platform::MsgIcon::Warning);
-    QCOMPARE(items(f.form->List3), installed);
+    QCOMPARE(testing::items(f.form->List3), installed);
     QCOMPARE(QDir(f.varnoa.thirdParty(kBoard)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), installed);
     QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")}); // no staging folder left behind

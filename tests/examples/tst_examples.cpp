@@ -14,21 +14,8 @@
 
 namespace {
 
-struct Fixture
+struct Fixture : testing::WindowFixture
 {
-    testing::TempProgram program;
-    testing::TempVarnoa varnoa;
-    HttpServer server;
-    testing::ScriptedMessages boxes;
-    testing::RecordingLauncher launcher;
-    std::unique_ptr<Form1> form;
-
-    Fixture()
-    {
-        program.setSetting(QStringLiteral("kuDizhi"), server.base());
-        form = std::make_unique<Form1>(program.folder());
-        form->Text8->setText(varnoa.exe());
-    }
     QString examplesFolder() const { return varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples"); }
     void addExample(const QString& entry)
     {

@@ -30,21 +30,14 @@ QString makeLibrary(const QString& root, const QString& folder, const QString& x
     return dir + QLatin1Char('/') + xml;
 }
 
-struct Fixture
+struct Fixture : testing::WindowFixture
 {
-    testing::TempProgram program;
-    testing::TempVarnoa varnoa;
     QTemporaryDir disk;
-    testing::ScriptedMessages boxes;
-    testing::RecordingLauncher launcher;
     testing::FakeFileDialog dialog;
-    std::unique_ptr<Form1> form;
 
-    explicit Fixture(bool withThirdParty = true)
+    explicit Fixture(bool withThirdParty = true) : WindowFixture()
     {
         varnoa.addBoard(QStringLiteral("uno"), withThirdParty);
-        form = std::make_unique<Form1>(program.folder());
-        form->Text8->setText(varnoa.exe());
         form->Combo2->addItem(QStringLiteral("uno"));
     }
     QString installed(const QString& name) const

@@ -15,13 +15,6 @@ namespace {
 const QByteArray kBlue = "QWidget { background-color: #1f78c8; }";
 const QByteArray kRed = "QWidget { background-color: #c81f1f; }";
 
-QStringList items(const QListWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
 
 } // namespace
 
@@ -48,7 +41,7 @@ void TestSkins::listsEveryFileSortedWithoutRegardToCase()
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     form.skins().LoadSkinList();
-    QCOMPARE(items(form.List4), QStringList({"A.qss", "b.qss", "c.txt", "SkinH.dll"}));
+    QCOMPARE(testing::items(form.List4), QStringList({"A.qss", "b.qss", "c.txt", "SkinH.dll"}));
     QVERIFY(boxes.texts().isEmpty());
 }
 
@@ -77,7 +70,7 @@ void TestSkins::choiceIsStoredAndAppliedAtNextStart()
         form.load();
         QCOMPARE(qApp->styleSheet(), QString());
         form.Frame11->show();
-        form.List4->setCurrentRow(items(form.List4).indexOf(QStringLiteral("蓝色.qss")));
+        form.List4->setCurrentRow(testing::items(form.List4).indexOf(QStringLiteral("蓝色.qss")));
         form.skins().List4_Click();
         QCOMPARE(qApp->styleSheet(), QString::fromUtf8(kBlue));
         QVERIFY(form.Frame11->isHidden());

@@ -1,12 +1,16 @@
 #include "support/TestSupport.h"
 
+#include "mainwindow/Form1.h"
 #include "platform/OpenFileDialog.h"
 #include "settings/Settings.h"
 #include "settings/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace testing {
@@ -135,5 +139,26 @@ QByteArray catalogueText(const QStringList& lines)
         out += toGbk(line) + "\r\n";
     return out;
 }
+
+QStringList items(const QListWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+WindowFixture::WindowFixture(const QStringList& boards)
+{
+    for (const QString& board : boards)
+        varnoa.addBoard(board);
+    program.setSetting(QStringLiteral("kuDizhi"), server.base());
+    form = std::make_unique<Form1>(program.folder());
+    form->Text8->setText(varnoa.exe());
+    if (!boards.isEmpty())
+        form->Combo2->addItem(boards.first());
+}
+
+WindowFixture::~WindowFixture() = default;
 
 } // namespace testing

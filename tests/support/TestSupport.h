@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Launcher.h"
+#include "support/HttpServer.h"
 #include "platform/MessageBox.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <vector>
 
 class Form1;
+class QListWidget;
 
 namespace testing {
 
@@ -104,5 +106,25 @@ private:
 
 // A catalogue in GBK with CR LF line ends.
 QByteArray catalogueText(const QStringList& lines);
+
+// The texts of a list's entries.
+QStringList items(const QListWidget* list);
+
+// A main window on a temporary program folder and Varnoa installation, talking to a
+// loopback library server, with scripted message boxes and a recording launcher.
+struct WindowFixture
+{
+    TempProgram program;
+    TempVarnoa varnoa;
+    HttpServer server;
+    ScriptedMessages boxes;
+    RecordingLauncher launcher;
+    std::unique_ptr<Form1> form;
+
+    // Adds the boards (with their library folders), then opens the window with the
+    // host path set; the first board, if any, is the chosen one.
+    explicit WindowFixture(const QStringList& boards = {});
+    ~WindowFixture();
+};
 
 } // namespace testing
