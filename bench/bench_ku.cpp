@@ -17,9 +17,9 @@ int main(int argc, char* argv[])
     const QString source = dir.filePath(QStringLiteral("src"));
     QRandomGenerator random(7);
     QByteArray text;
-    while (text.size() < 120000)
+    while (text.size() < 70000)
         text += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) + " = function () { return ''; };\n";
-    QByteArray binary(80000, '\0');
+    QByteArray binary(56000, '\0');
     for (auto& c : binary)
         c = static_cast<char>(random.bounded(256));
     qint64 total = 0;

@@ -22,14 +22,15 @@ void makeLibrary(const QString& folder)
 {
     QRandomGenerator random(42);
     for (int i = 0; i < 2000; ++i) {
-        const QString path = QStringLiteral("%1/sub%2/file%3.%4").arg(folder).arg(i % 40).arg(i).arg(i % 3 ? "js" : "bin");
+        const bool text = i % 5 == 0;
+        const QString path = QStringLiteral("%1/sub%2/file%3.%4").arg(folder).arg(i % 40).arg(i).arg(text ? "js" : "bin");
         QDir().mkpath(QFileInfo(path).path());
         QByteArray data;
-        if (i % 3) { // source-like text: compresses well
+        if (text) { // source-like text: compresses well
             while (data.size() < 9000)
                 data += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) + " = function () { return '';};\n";
         } else { // binary: does not
-            data.resize(11000);
+            data.resize(12500);
             for (auto& c : data)
                 c = static_cast<char>(random.bounded(256));
         }
