@@ -140,7 +140,7 @@ Result unzipFile(const QString& zipFile, const QString& extractPath)
     // Staging beside the destination: same file system, so the final moves are renames,
     // and never inside it, so nothing half-unpacked ever shows up in the library list.
     const QString parent = QFileInfo(QFileInfo(extractPath).absoluteFilePath()).path();
-    QTemporaryDir staging(parent + QStringLiteral("/.corvalen-unpack-XXXXXX"));
+    QTemporaryDir staging(foldertree::stagingTemplate(parent, QStringLiteral("unpack")));
     if (!staging.isValid())
         return failure(QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString()));
 

@@ -2,6 +2,7 @@
 
 #include "platform/FolderExchange.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,17 @@ Result installInto(const QString& from, const QString& to)
         }
     }
     return Result{true, {}};
+}
+
+QString stagingTemplate(const QString& parent, const QString& kind)
+{
+    const QString prefix = QStringLiteral(".corvalen-%1-").arg(kind);
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo& entry : QDir(parent).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+        if (entry.lastModified() < stale)
+            QDir(entry.filePath()).removeRecursively();
+    }
+    return QDir(parent).filePath(prefix + QStringLiteral("XXXXXX"));
 }
 
 bool isInside(const QString& inner, const QString& outer)

@@ -22,6 +22,11 @@ Result copyInto(const QString& from, const QString& to);
 // Files at the top level replace files of the same name.
 Result installInto(const QString& from, const QString& to);
 
+// Creates a staging folder "<parent>/.corvalen-<kind>-XXXXXX" for an install into a folder
+// of `parent`. Staging folders of the same kind left there by an install that never
+// finished (the program was killed) are removed first once they are an hour old.
+QString stagingTemplate(const QString& parent, const QString& kind);
+
 // True when `inner` is `outer` or lies below it (after resolving links and "..").
 bool isInside(const QString& inner, const QString& outer);
 

@@ -28,7 +28,7 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
     if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
         return {false, QStringLiteral("无法创建文件夹 %1").arg(destination)};
     const QString parent = QFileInfo(QFileInfo(destination).absoluteFilePath()).path();
-    QTemporaryDir staging(parent + QStringLiteral("/.corvalen-copy-XXXXXX"));
+    QTemporaryDir staging(foldertree::stagingTemplate(parent, QStringLiteral("copy")));
     if (!staging.isValid())
         return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString())};
     const QString name = QFileInfo(libraryFolder).fileName();

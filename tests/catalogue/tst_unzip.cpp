@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private slots:
     void mergesIntoExistingLibrary();
     void damagedArchiveLeavesInstalledCopy();
     void createsOnlyTheLastLevel();
+    void removesStagingLeftByAKilledInstall();
 };
 
 void TestUnzip::entryNames_data()
@@ -167,6 +169,21 @@ void TestUnzip::createsOnlyTheLastLevel()
     const unzip::Result deep = unzip::unzipFile(zip, dir.filePath(QStringLiteral("x/y")));
     QVERIFY(!deep.ok);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("x"))));
+}
+
+void TestUnzip::removesStagingLeftByAKilledInstall()
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral(".corvalen-unpack-OLD123"));
+    const QString recent = dir.filePath(QStringLiteral(".corvalen-unpack-NEW123")); // perhaps another install at work
+    testing::writeFile(old + QStringLiteral("/Lib/a.txt"), "a");
+    testing::writeFile(recent + QStringLiteral("/Lib/a.txt"), "a");
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {"-d", "2 days ago", old}), 0);
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/a.txt", "a")}));
+    QVERIFY(unzip::unzipFile(zip, dir.filePath(QStringLiteral("ThirdParty"))).ok);
+    QVERIFY(!QFileInfo::exists(old));
+    QVERIFY(QFileInfo::exists(recent));
 }
 
 QTEST_GUILESS_MAIN(TestUnzip)
