@@ -3,7 +3,7 @@
 #include "converter/ClipboardText.h"
 #include "converter/CodeConversion.h"
 #include "converter/SampleSketch.h"
-#include "mainwindow/Form1.h" // tw()
+#include "platform/WindowLayout.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -15,11 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-void place(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(tw(left), tw(top), tw(width), tw(height));
-}
 
 QString toBox(const QString& text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
@@ -46,11 +41,7 @@ Form2::Form2(QString settingsFile, QWidget* parent) : QWidget(parent), m_setting
 
 void Form2::buildLayout()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC")});
-    font.setPointSize(9);
-    setFont(font);
+    setFont(interfaceFont());
 
     Frame2 = new QGroupBox(QStringLiteral("原代码"), this);
     place(Frame2, 120, 120, 8055, 7695);
@@ -87,9 +78,7 @@ void Form2::buildLayout()
     place(Frame1, 6600, 2640, 3255, 2055);
     Frame1->setAutoFillBackground(true);
     Label2 = new QLabel(QStringLiteral("已复制转换后的代码"), Frame1);
-    QFont tipFont = font;
-    tipFont.setPointSize(12);
-    Label2->setFont(tipFont);
+    Label2->setFont(interfaceFont(12));
     Label2->adjustSize();
     Frame1->hide();
 }

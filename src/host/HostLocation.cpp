@@ -95,6 +95,7 @@ void HostLocation::acceptInPathPanel(bool hidePanel)
         m_form.Frame9->hide();
     m_form.Command21->setEnabled(true);
     LoadBoardList();
+    listSavedBoard();
     DetectHostRelease();
 }
 
@@ -126,8 +127,10 @@ void HostLocation::LoadBoardList()
     m_form.Combo2->addItem(m_form.settings().read(keys::kKuliebiao));
     m_form.Combo2->setCurrentIndex(0);
     m_form.Combo2->addItems(folders::subFolders(derived(hostpath::boardsFolder())));
-    // The saved board is the current one again: show its installed libraries at once
-    // rather than an empty list until the user picks the board a second time.
+}
+
+void HostLocation::listSavedBoard()
+{
     if (!m_form.Combo2->currentText().isEmpty())
         m_form.boardLibraries().Combo2_Click();
 }

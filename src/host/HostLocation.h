@@ -17,6 +17,10 @@ public:
     void Command17_Click(); // run Varnoa
     void DetectHostRelease();
     void LoadBoardList();
+    // The saved board is the current one again after the board list is filled: show its
+    // installed libraries at once rather than an empty list until it is picked again.
+    // (Command16 runs the board choice itself, with its message for no board.)
+    void listSavedBoard();
 
     // The current host path: the text of the host path box.
     QString hostPath() const;

@@ -33,11 +33,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_examples(std::make_unique<Examples>(*this))
 {
     setWindowTitle(QStringLiteral("Corvalen"));
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Microsoft YaHei")});
-    font.setPointSize(9);
-    setFont(font);
+    setFont(interfaceFont());
     buildMenus();
     buildLayout();
     connectHandlers();

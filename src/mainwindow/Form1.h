@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OpenFileDialog.h"
+#include "platform/WindowLayout.h"
 #include "settings/DataPaths.h"
 #include "settings/Settings.h"
 
@@ -188,6 +189,9 @@ public:
 
     QTimer Timer1;
 
+    // Hides the information box and the eight buttons of the library information panel.
+    void hideLibraryInformation();
+
     // The outer size of the window in twips (frame, title bar and menu bar included).
     QSize outerSizeTwips() const;
 
@@ -212,6 +216,3 @@ private:
     std::unique_ptr<Skins> m_skins;
     std::unique_ptr<Examples> m_examples;
 };
-
-// Twips (1/1440 inch) to pixels at 96 dpi; Qt scales for high-DPI screens.
-constexpr int tw(int twips) { return twips >= 0 ? (twips + 7) / 15 : -((7 - twips) / 15); }

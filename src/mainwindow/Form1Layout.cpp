@@ -23,11 +23,6 @@ constexpr int kClientHeight = 8955;
 constexpr int kPanelLeft = 120;
 constexpr int kPanelWidth = 10335;
 
-void place(QWidget* widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(tw(left), tw(top), tw(width), tw(height));
-}
-
 QGroupBox* frame(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
     auto* box = new QGroupBox(caption, parent);
@@ -175,10 +170,7 @@ void Form1::buildLayout()
     QFont narrow = Command202->font();
     narrow.setPointSizeF(narrow.pointSizeF() * 0.85); // the longest caption of the row
     Command202->setFont(narrow);
-    for (QWidget* w : {static_cast<QWidget*>(Text11), static_cast<QWidget*>(Command6), static_cast<QWidget*>(Command19),
-                       static_cast<QWidget*>(Command13), static_cast<QWidget*>(Command101), static_cast<QWidget*>(Command102),
-                       static_cast<QWidget*>(Command200), static_cast<QWidget*>(Command201), static_cast<QWidget*>(Command202)})
-        w->hide();
+    hideLibraryInformation();
 
     const QString chat = QStringLiteral("QQ交流群：") + QLatin1String(config::kChatGroup);
     Frame2 = frame(client, QString(), kPanelLeft, 8280, kPanelWidth, 615);
@@ -249,6 +241,13 @@ void Form1::buildMenus()
     wangluoku = gongneng->addAction(QStringLiteral("刷新网络库"));
     bangzhu = menuBar()->addAction(QStringLiteral("帮助"));
     guanyu = menuBar()->addAction(QStringLiteral("关于"));
+}
+
+void Form1::hideLibraryInformation()
+{
+    Text11->hide();
+    for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201, Command202, Command19})
+        button->hide();
 }
 
 QSize Form1::outerSizeTwips() const

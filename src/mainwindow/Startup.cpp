@@ -38,14 +38,6 @@ void showPathPanel(Form1& form)
     form.Frame9->raise();
 }
 
-void hideLibraryInformation(Form1& form)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{form.Text11, form.Command13, form.Command6,
-                                                      form.Command101, form.Command102, form.Command200,
-                                                      form.Command201, form.Command202, form.Command19})
-        w->hide();
-}
-
 } // namespace
 
 void run(Form1& form)
@@ -67,6 +59,7 @@ void run(Form1& form)
         form.Command17->setEnabled(true);
         form.Command21->setEnabled(true);
         form.host().LoadBoardList();
+        form.host().listSavedBoard();
     } else {
         form.Command17->setEnabled(false);
         form.Command21->setEnabled(false);
@@ -76,7 +69,7 @@ void run(Form1& form)
     form.Label4->adjustSize();
     form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion + QStringLiteral("版"));
     form.catalogue().Command9_Click();         // 10
-    hideLibraryInformation(form);              // 11
+    form.hideLibraryInformation();             // 11
     form.catalogue().placeMarqueeAtRight();    // 12
     putComponentsInPlace(form.paths().dataFolder()); // 13
     form.Timer1.start(40);

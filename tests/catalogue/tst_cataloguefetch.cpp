@@ -115,12 +115,10 @@ void TestCatalogueFetch::fetch()
 
 void TestCatalogueFetch::validFetchFillsEverything()
 {
-    testing::TempProgram program;
-    HttpServer server;
-    server.serve(QStringLiteral("/KU.txt"), sampleCatalogue());
-    program.setSetting(QStringLiteral("kuDizhi"), server.base());
-    testing::ScriptedMessages boxes;
-    Form1 form(program.folder());
+    testing::WindowFixture f;
+    f.server.serve(QStringLiteral("/KU.txt"), sampleCatalogue());
+    Form1& form = *f.form;
+    const HttpServer& server = f.server;
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     QCOMPARE(form.catalogueUrl, server.base() + QStringLiteral("KU.txt"));
@@ -137,12 +135,11 @@ void TestCatalogueFetch::validFetchFillsEverything()
 
 void TestCatalogueFetch::refreshTwiceGivesNoDuplicatesAndSameCache()
 {
-    testing::TempProgram program;
-    HttpServer server;
-    server.serve(QStringLiteral("/KU.txt"), sampleCatalogue());
-    program.setSetting(QStringLiteral("kuDizhi"), server.base());
-    testing::ScriptedMessages boxes;
-    Form1 form(program.folder());
+    testing::WindowFixture f;
+    f.server.serve(QStringLiteral("/KU.txt"), sampleCatalogue());
+    Form1& form = *f.form;
+    const testing::TempProgram& program = f.program;
+    const HttpServer& server = f.server;
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     const QByteArray first = testing::readFile(program.cacheFile());

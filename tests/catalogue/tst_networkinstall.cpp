@@ -17,13 +17,10 @@ Q_DECLARE_METATYPE(Entries)
 namespace {
 
 const QString kBoard = QStringLiteral("uno");
-const QString kSuccess = QStringLiteral("安装成功");
-const QString kLaunch = QStringLiteral("是否打开Varnoa？");
+using testing::kInstalled;
+using testing::kOpenVarnoa;
 
-QString confirmation(const QString& library)
-{
-    return QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, kBoard);
-}
+QString confirmation(const QString& library) { return testing::installQuestion(library, kBoard); }
 
 Entries libraryArchive(const QString& name)
 {
@@ -71,14 +68,14 @@ void TestNetworkInstall::install_data()
     const QString lib = QStringLiteral("DemoLib");
     QTest::newRow("installed, Varnoa not started")
         << lib << libraryArchive(lib) << 200 << QList<int>{1, 0}
-        << QStringList{confirmation(lib), kSuccess, kLaunch} << QStringList{lib} << false;
+        << QStringList{confirmation(lib), kInstalled, kOpenVarnoa} << QStringList{lib} << false;
     QTest::newRow("installed, Varnoa started")
         << lib << libraryArchive(lib) << 200 << QList<int>{1, 1}
-        << QStringList{confirmation(lib), kSuccess, kLaunch} << QStringList{lib} << true;
+        << QStringList{confirmation(lib), kInstalled, kOpenVarnoa} << QStringList{lib} << true;
     QTest::newRow("chinese name, GBK entries")
         << QStringLiteral("舵机库")
         << Entries{Entry{testing::toGbk(QStringLiteral("舵机库/readme.txt")), "x", Entry::Type::File, false}} << 200
-        << QList<int>{1, 0} << QStringList{confirmation(QStringLiteral("舵机库")), kSuccess, kLaunch}
+        << QList<int>{1, 0} << QStringList{confirmation(QStringLiteral("舵机库")), kInstalled, kOpenVarnoa}
         << QStringList{QStringLiteral("舵机库")} << false;
     QTest::newRow("cancel at confirmation") << lib << libraryArchive(lib) << 200 << QList<int>{0}
                                             << QStringList{confirmation(lib)} << QStringList{} << false;

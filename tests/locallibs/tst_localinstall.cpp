@@ -12,13 +12,10 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("安装成功");
-const QString kLaunch = QStringLiteral("是否打开Varnoa？");
+using testing::kInstalled;
+using testing::kOpenVarnoa;
 
-QString confirmation(const QString& name, const QString& board = QStringLiteral("uno"))
-{
-    return QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(name, board);
-}
+QString confirmation(const QString& name) { return testing::installQuestion(name, QStringLiteral("uno")); }
 
 // A library folder on disk: <root>/<folder>/<xml> and a few files.
 QString makeLibrary(const QString& root, const QString& folder, const QString& xml)
@@ -115,7 +112,7 @@ void TestLocalInstall::install()
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
 
-    QCOMPARE(f.boxes.texts(), QStringList({confirmation(shownName), kSuccess, kLaunch}));
+    QCOMPARE(f.boxes.texts(), QStringList({confirmation(shownName), kInstalled, kOpenVarnoa}));
     QCOMPARE(f.dialog.filters(), QStringList{QStringLiteral("(*.xml) (*.xml)")});
     QCOMPARE(testing::readFile(f.installed(folder) + QLatin1Char('/') + xml), QByteArray("<xml/>"));
     QCOMPARE(testing::readFile(f.installed(folder) + QStringLiteral("/block/b.js")), QByteArray("block"));
@@ -149,7 +146,7 @@ void TestLocalInstall::cancelAtDialogOffersEarlierLibrary()
     f.dialog.cancel();
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
-    QCOMPARE(f.boxes.texts().mid(0, 3), QStringList({confirmation(QStringLiteral("Servo")), confirmation(QStringLiteral("Servo")), kSuccess}));
+    QCOMPARE(f.boxes.texts().mid(0, 3), QStringList({confirmation(QStringLiteral("Servo")), confirmation(QStringLiteral("Servo")), kInstalled}));
     QVERIFY(QFileInfo::exists(f.installed(QStringLiteral("Servo")) + QStringLiteral("/Servo.xml")));
 }
 

@@ -75,7 +75,7 @@ void TestPanels::toggle()
     if (QGroupBox* panel = panelNamed(form, shown))
         panel->show();
     activate(form, control);
-    for (const QString& name : {"skin", "sites", "donation", "examples", "about"})
+    for (const QString& name : QStringList{"skin", "sites", "donation", "examples", "about"})
         QCOMPARE(!panelNamed(form, name)->isHidden(), name == after);
     QVERIFY(!form.Frame9->isHidden());
 }

@@ -140,6 +140,11 @@ QByteArray catalogueText(const QStringList& lines)
     return out;
 }
 
+QString installQuestion(const QString& library, const QString& board)
+{
+    return QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+}
+
 QStringList items(const QListWidget* list)
 {
     QStringList result;

@@ -107,6 +107,11 @@ private:
 // A catalogue in GBK with CR LF line ends.
 QByteArray catalogueText(const QStringList& lines);
 
+// The install dialogue shared by the network install and the install from disk.
+inline const QString kInstalled = QStringLiteral("安装成功");
+inline const QString kOpenVarnoa = QStringLiteral("是否打开Varnoa？");
+QString installQuestion(const QString& library, const QString& board);
+
 // The texts of a list's entries.
 QStringList items(const QListWidget* list);
 

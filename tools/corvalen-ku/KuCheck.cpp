@@ -146,47 +146,40 @@ CheckResult Checker::run(const QByteArray& bytes)
     return m_result;
 }
 
-// The entry names of an archive, or an error.
-QStringList entryNames(const QString& zip, QString* error)
+// One pass over a library archive: its entry names and its <library>/readme.txt.
+struct ArchiveContent
 {
+    QStringList names;
+    QByteArray readme;
+    QString error;
+};
+
+ArchiveContent readArchive(const QString& zip, const QString& library)
+{
+    ArchiveContent content;
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
-    QStringList names;
+    archive_read_set_options(a.get(), "zip:hdrcharset=CP936"); // as Corvalen reads it
     if (openArchiveForReading(a.get(), zip) != ARCHIVE_OK) {
-        *error = QString::fromUtf8(archive_error_string(a.get()));
-        return names;
+        content.error = QString::fromUtf8(archive_error_string(a.get()));
+        return content;
     }
+    const QString readme = library + QStringLiteral("/readme.txt");
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        const char* name = archive_entry_pathname_utf8(entry);
-        names << (name ? QString::fromUtf8(name) : QString());
-    }
-    if (status != ARCHIVE_EOF)
-        *error = QString::fromUtf8(archive_error_string(a.get()));
-    return names;
-}
-
-QByteArray readmeInArchive(const QString& zip, const QString& library)
-{
-    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
-    if (openArchiveForReading(a.get(), zip) != ARCHIVE_OK)
-        return {};
-    archive_entry* entry = nullptr;
-    const QString wanted = library + QStringLiteral("/readme.txt");
-    while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
-        const char* name = archive_entry_pathname_utf8(entry);
-        if (!name || QString::fromUtf8(name) != wanted)
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const QString name = utf8 ? QString::fromUtf8(utf8) : QString();
+        content.names << name;
+        if (name != readme)
             continue;
         QByteArray data(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
         if (archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size())) == data.size())
-            return data;
-        return {};
+            content.readme = data;
     }
-    return {};
+    if (status != ARCHIVE_EOF)
+        content.error = QString::fromUtf8(archive_error_string(a.get()));
+    return content;
 }
 
 } // namespace
@@ -213,14 +206,13 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
             report(QStringLiteral("找不到 %1").arg(zip));
             continue;
         }
-        QString error;
-        const QStringList names = entryNames(zip, &error);
-        if (!error.isEmpty()) {
-            report(QStringLiteral("无法读取（%1）").arg(error));
+        const ArchiveContent content = readArchive(zip, library);
+        if (!content.error.isEmpty()) {
+            report(QStringLiteral("无法读取（%1）").arg(content.error));
             continue;
         }
-        bool shaped = !names.isEmpty();
-        for (const QString& name : names) {
+        bool shaped = !content.names.isEmpty();
+        for (const QString& name : content.names) {
             const auto parts = unzip::safeEntryPath(name);
             if (!parts || parts->first() != library)
                 shaped = false;
@@ -229,12 +221,11 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
             report(QStringLiteral("顶层必须正好是文件夹“%1”，里面不能有不安全的路径").arg(library));
             continue;
         }
-        const QByteArray readme = readmeInArchive(zip, library);
-        if (readme.isEmpty()) {
+        if (content.readme.isEmpty()) {
             report(QStringLiteral("缺少 %1/readme.txt").arg(library));
             continue;
         }
-        const QStringList inside = profile::readValues(readme, library, libinfo::readmeKeys());
+        const QStringList inside = profile::readValues(content.readme, library, libinfo::readmeKeys());
         const QString listed = profile::readValue(catalogue, library, QStringLiteral("库版本"));
         if (inside.value(0).isEmpty())
             report(QStringLiteral("readme.txt 里没有 [%1] 段或其中没有“库名”，安装后 Corvalen 认不出它").arg(library));
