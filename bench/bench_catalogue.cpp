@@ -22,9 +22,12 @@ int main(int argc, char* argv[])
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku")));
     QString text = QStringLiteral("版本号：1.0\r\n公告：性能测试\r\n库更新：2026年12月1日\r\n");
     for (int i = 0; i < 10000; ++i) {
-        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino UNO、ESP32、micro:bit\r\n"
-                               "更新日期=2026-12-01\r\n联系方式=author%1@corvalen.example\r\n网址=http://www.corvalen.example/lib/%1\r\n"
-                               "库简介=这是第%1个库的简介，用来测试解析速度，长度和真实的库简介差不多。\r\n")
+        text += QStringLiteral(
+                    "[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino "
+                    "UNO、ESP32、micro:bit\r\n"
+                    "更新日期=2026-12-01\r\n联系方式=author%1@corvalen.example\r\n网址=http://"
+                    "www.corvalen.example/lib/%1\r\n"
+                    "库简介=这是第%1个库的简介，用来测试解析速度，长度和真实的库简介差不多。\r\n")
                     .arg(i);
     }
     const QByteArray bytes = gbk::encode(text);

@@ -18,7 +18,8 @@ int main(int argc, char* argv[])
     QRandomGenerator random(7);
     QByteArray text;
     while (text.size() < 70000)
-        text += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) + " = function () { return ''; };\n";
+        text += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) +
+                " = function () { return ''; };\n";
     QByteArray binary(56000, '\0');
     for (auto& c : binary)
         c = static_cast<char>(random.bounded(256));
@@ -35,11 +36,14 @@ int main(int argc, char* argv[])
             f.write(data);
             total += data.size();
         };
-        write(folder + QStringLiteral("/readme.txt"),
-              gbk::encode(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n库简介=生成的库\r\n").arg(name)));
+        write(
+            folder + QStringLiteral("/readme.txt"),
+            gbk::encode(
+                QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n库简介=生成的库\r\n").arg(name)));
         write(folder + QLatin1Char('/') + name + QStringLiteral(".xml"), text.left(4000));
         write(folder + QStringLiteral("/block/") + name + QStringLiteral(".js"), text);
-        write(folder + QStringLiteral("/generator/") + name + QStringLiteral(".js"), text.mid(1000));
+        write(folder + QStringLiteral("/generator/") + name + QStringLiteral(".js"),
+              text.mid(1000));
         write(folder + QStringLiteral("/examples/demo.bin"), binary);
     }
     QFile header(source + QStringLiteral("/header.txt"));
@@ -49,7 +53,9 @@ int main(int argc, char* argv[])
     std::printf("sources: %d libraries, %.0f MB\n", libraries, total / 1e6);
 
     const QString out = dir.filePath(QStringLiteral("out"));
-    const double ours = bench::medianMs(3, [&] { bench::run(QStringLiteral(CORVALEN_KU), {"build", source, out}); });
+    const double ours = bench::medianMs(3, [&] {
+        bench::run(QStringLiteral(CORVALEN_KU), {"build", source, out});
+    });
     const QString zips = dir.filePath(QStringLiteral("zips"));
     const double reference = bench::medianMs(3, [&] {
         QDir(zips).removeRecursively();
@@ -59,7 +65,9 @@ int main(int argc, char* argv[])
             QProcess zip;
             zip.setWorkingDirectory(source);
             zip.setStandardOutputFile(QProcess::nullDevice());
-            zip.start(QStringLiteral("zip"), {"-q", "-r", "-X", zips + QLatin1Char('/') + name + QStringLiteral(".zip"), name});
+            zip.start(
+                QStringLiteral("zip"),
+                {"-q", "-r", "-X", zips + QLatin1Char('/') + name + QStringLiteral(".zip"), name});
             zip.waitForFinished(-1);
         }
     });

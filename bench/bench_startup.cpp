@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -45,31 +45,36 @@ int main(int argc, char* argv[])
         window.load();
         return showAndQuit(window);
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
     // A program folder as installed, a small Varnoa installation and a catalogue on a
     // loopback server, so the start-up fetch runs its whole successful path.
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku/Wenjian")));
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/SkinH")));
-    QDir().mkpath(dir.filePath(QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty/A")));
+    QDir().mkpath(dir.filePath(
+        QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty/A")));
     QDir().mkpath(dir.filePath(QStringLiteral("served")));
     QFile catalogue(dir.filePath(QStringLiteral("served/KU.txt")));
     catalogue.open(QIODevice::WriteOnly);
-    catalogue.write(gbk::encode(QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n[A] \r\n库名=A\r\n库版本=1\r\n")));
+    catalogue.write(
+        gbk::encode(QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n[A] \r\n库名=A\r\n库版本=1\r\n")));
     catalogue.close();
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const quint16 port = probe.serverPort();
     probe.close();
     QProcess server;
-    server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                                             dir.filePath(QStringLiteral("served")), QString::number(port)});
+    server.start(QStringLiteral("python3"),
+                 {"-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                  dir.filePath(QStringLiteral("served")), QString::number(port)});
     server.waitForStarted();
     QThread::msleep(700);
     QFile settings(dir.filePath(QStringLiteral("Halvik/config.ini")));
     settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1\r\nKuliebiao=uno\r\nkuDizhi=http://127.0.0.1:%2/\r\n")
+    settings.write(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1\r\nKuliebiao=uno\r\nkuDizhi="
+                                  "http://127.0.0.1:%2/\r\n")
                        .arg(dir.filePath(QStringLiteral("V/Varnoa.exe")))
                        .arg(port)
                        .toLocal8Bit());

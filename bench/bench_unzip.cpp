@@ -23,12 +23,17 @@ void makeLibrary(const QString& folder)
     QRandomGenerator random(42);
     for (int i = 0; i < 2000; ++i) {
         const bool text = i % 5 == 0;
-        const QString path = QStringLiteral("%1/sub%2/file%3.%4").arg(folder).arg(i % 40).arg(i).arg(text ? "js" : "bin");
+        const QString path = QStringLiteral("%1/sub%2/file%3.%4")
+                                 .arg(folder)
+                                 .arg(i % 40)
+                                 .arg(i)
+                                 .arg(text ? "js" : "bin");
         QDir().mkpath(QFileInfo(path).path());
         QByteArray data;
         if (text) { // source-like text: compresses well
             while (data.size() < 9000)
-                data += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) + " = function () { return '';};\n";
+                data += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) +
+                        " = function () { return '';};\n";
         } else { // binary: does not
             data.resize(12500);
             for (auto& c : data)
@@ -63,7 +68,10 @@ int main(int argc, char* argv[])
     std::printf("archive: 2000 files, %.1f MB packed\n", QFileInfo(zip).size() / 1e6);
 
     const QString target = dir.filePath(QStringLiteral("ThirdParty"));
-    const auto fresh = [&] { QDir(target).removeRecursively(); QDir().mkpath(target); };
+    const auto fresh = [&] {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+    };
 
     std::printf("unpack alone:\n");
     double ours = 0, reference = 0;
@@ -73,7 +81,9 @@ int main(int argc, char* argv[])
             fresh();
             a.push_back(bench::medianMs(1, [&] { unzip::unzipFile(zip, target); }));
             fresh();
-            b.push_back(bench::medianMs(1, [&] { bench::run(QStringLiteral("bsdtar"), {"-xf", zip, "-C", target}); }));
+            b.push_back(bench::medianMs(1, [&] {
+                bench::run(QStringLiteral("bsdtar"), {"-xf", zip, "-C", target});
+            }));
         }
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
@@ -87,8 +97,8 @@ int main(int argc, char* argv[])
     std::printf("install from loopback:\n");
     const quint16 port = freePort();
     QProcess server;
-    server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1", "--directory", served,
-                                             QString::number(port)});
+    server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1",
+                                             "--directory", served, QString::number(port)});
     server.waitForStarted();
     QThread::msleep(700);
     const QString url = QStringLiteral("http://127.0.0.1:%1/BigLib.zip").arg(port);

@@ -11,7 +11,8 @@ QString name(const uint8_t* data, size_t size)
 {
     QString out;
     for (size_t i = 0; i < size; ++i)
-        out += QLatin1Char("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"[data[i] % 63]);
+        out += QLatin1Char(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"[data[i] % 63]);
     return out.isEmpty() ? QStringLiteral("k") : out;
 }
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pos += valueLength;
     if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
         return 0; // a quoted value reads back without its quotes, by design
-    const QByteArray file(reinterpret_cast<const char*>(data + pos), static_cast<qsizetype>(size - pos));
+    const QByteArray file(reinterpret_cast<const char*>(data + pos),
+                          static_cast<qsizetype>(size - pos));
 
     profile::readValue(file, section, key);
     const QByteArray written = profile::writeValue(file, section, key, value);

@@ -24,11 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString dest = dir.filePath(QStringLiteral("board/ThirdParty"));
     QDir().mkpath(dest);
     unzip::unzipFile(zip, dest);
-    const QStringList top = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    const QStringList board = QDir(dir.filePath(QStringLiteral("board"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    if (top != QStringList({QStringLiteral("a.zip"), QStringLiteral("board")}) || board != QStringList{QStringLiteral("ThirdParty")})
+    const QStringList top =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList board =
+        QDir(dir.filePath(QStringLiteral("board")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (top != QStringList({QStringLiteral("a.zip"), QStringLiteral("board")}) ||
+        board != QStringList{QStringLiteral("ThirdParty")})
         __builtin_trap();
-    QDirIterator it(dest, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(dest, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         if (it.fileInfo().isSymLink())

@@ -10,7 +10,8 @@
 inline int openArchiveForReading(archive* a, const QString& path)
 {
 #ifdef Q_OS_WIN
-    return archive_read_open_filename_w(a, reinterpret_cast<const wchar_t*>(path.utf16()), 64 * 1024);
+    return archive_read_open_filename_w(a, reinterpret_cast<const wchar_t*>(path.utf16()),
+                                        64 * 1024);
 #else
     return archive_read_open_filename(a, QFile::encodeName(path).constData(), 64 * 1024);
 #endif

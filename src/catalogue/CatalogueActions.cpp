@@ -26,7 +26,10 @@ void CatalogueActions::Command9_Click()
     fetch(Mode::Startup);
 }
 
-void CatalogueActions::Command10_Click() { fetch(Mode::Refresh); }
+void CatalogueActions::Command10_Click()
+{
+    fetch(Mode::Refresh);
+}
 
 void CatalogueActions::failed(const QString& text)
 {
@@ -41,9 +44,11 @@ void CatalogueActions::fetch(Mode mode)
     options.timeoutMs = m_form.transferTimeoutMs;
     options.maxBodyBytes = m_form.maxCatalogueBytes;
     http::Transfer transfer(m_form.network(), QUrl(m_form.catalogueUrl), options);
-    const QString label = mode == Mode::Startup ? QStringLiteral("Corvalen 正在启动，正在获取库列表…")
-                                                : QStringLiteral("正在获取库列表…");
-    const http::Result result = platform::runWithProgress(m_form.isVisible() ? &m_form : nullptr, transfer, label);
+    const QString label = mode == Mode::Startup
+                              ? QStringLiteral("Corvalen 正在启动，正在获取库列表…")
+                              : QStringLiteral("正在获取库列表…");
+    const http::Result result =
+        platform::runWithProgress(m_form.isVisible() ? &m_form : nullptr, transfer, label);
 
     // No answer at all (no connection, timeout): the operation's error trap.
     if (!result.ok && result.code < 0) {
@@ -65,7 +70,8 @@ void CatalogueActions::fetch(Mode mode)
         return;
     }
     if (mode == Mode::Refresh)
-        platform::notify(&m_form, QStringLiteral("库列表已更新为最新版！"), platform::MsgIcon::Information);
+        platform::notify(&m_form, QStringLiteral("库列表已更新为最新版！"),
+                         platform::MsgIcon::Information);
 }
 
 bool CatalogueActions::Command3_Click()
@@ -94,12 +100,15 @@ void CatalogueActions::applyEvents(const QByteArray& file)
             m_form.latestVersion = s;
             m_form.Label51->setText(QStringLiteral("最新版本：V") + s + QStringLiteral("版"));
             if (s != m_form.currentVersion) {
-                m_form.Label1->setText(QStringLiteral("最新版本为") + s + QStringLiteral("版,点击下载"));
+                m_form.Label1->setText(QStringLiteral("最新版本为") + s +
+                                       QStringLiteral("版,点击下载"));
                 m_form.Label1->adjustSize();
                 m_form.Label1->show();
-                const platform::Message question{
-                    QStringLiteral("当前版本过低！最新版本为V") + s + QStringLiteral("版，是否前往下载最新版？"),
-                    platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
+                const platform::Message question{QStringLiteral("当前版本过低！最新版本为V") + s +
+                                                     QStringLiteral("版，是否前往下载最新版？"),
+                                                 platform::MsgIcon::Warning,
+                                                 platform::MsgButtons::YesNo,
+                                                 platform::MsgAnswer::Yes};
                 if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes)
                     m_form.links().openHelpPage();
             }

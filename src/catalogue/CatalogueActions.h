@@ -24,7 +24,11 @@ public:
     void placeMarqueeAtRight();
 
 private:
-    enum class Mode { Startup, Refresh };
+    enum class Mode
+    {
+        Startup,
+        Refresh
+    };
     void fetch(Mode mode);
     void applyEvents(const QByteArray& file);
     void failed(const QString& text);

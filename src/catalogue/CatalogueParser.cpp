@@ -16,7 +16,8 @@ const std::vector<HeaderKey>& headerKeys()
 {
     static const std::vector<HeaderKey> keys = {
         {QStringLiteral("版本号"), QStringLiteral("版本号："), Event::Kind::Version},
-        {QStringLiteral("软件更新日期"), QStringLiteral("软件更新日期："), Event::Kind::ProgramDate},
+        {QStringLiteral("软件更新日期"), QStringLiteral("软件更新日期："),
+         Event::Kind::ProgramDate},
         {QStringLiteral("公告"), QStringLiteral("公告："), Event::Kind::Announcement},
         {QStringLiteral("库更新"), QStringLiteral("库更新："), Event::Kind::LibraryDate},
         {QStringLiteral("分享网址"), QStringLiteral("分享网址："), Event::Kind::Site},

@@ -14,7 +14,8 @@ namespace catalogue {
 
 struct Event
 {
-    enum class Kind {
+    enum class Kind
+    {
         Library,      // "[name]x": a library section header, name without its last character
         Version,      // "版本号：": the newest program version
         ProgramDate,  // "软件更新日期："

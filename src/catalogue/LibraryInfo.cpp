@@ -4,10 +4,10 @@ namespace libinfo {
 
 const QStringList& catalogueKeys()
 {
-    static const QStringList keys = {
-        QStringLiteral("库名"),     QStringLiteral("作者"),     QStringLiteral("库版本"),
-        QStringLiteral("适用板卡"), QStringLiteral("更新日期"), QStringLiteral("联系方式"),
-        QStringLiteral("网址"),     QStringLiteral("库简介")};
+    static const QStringList keys = {QStringLiteral("库名"),     QStringLiteral("作者"),
+                                     QStringLiteral("库版本"),   QStringLiteral("适用板卡"),
+                                     QStringLiteral("更新日期"), QStringLiteral("联系方式"),
+                                     QStringLiteral("网址"),     QStringLiteral("库简介")};
     return keys;
 }
 
@@ -17,9 +17,20 @@ const QStringList& readmeKeys()
     return keys;
 }
 
-Panel compose(const QString& selectedLibrary, const QStringList& catalogue, const QStringList& readme)
+Panel compose(const QString& selectedLibrary, const QStringList& catalogue,
+              const QStringList& readme)
 {
-    enum { Name, Author, Version, Boards, Date, Contact, Web, Description };
+    enum
+    {
+        Name,
+        Author,
+        Version,
+        Boards,
+        Date,
+        Contact,
+        Web,
+        Description
+    };
     const auto value = [&](int index) { return catalogue.value(index); };
     const bool listed = !value(Name).isEmpty();
     const bool installed = !readme.value(0).isEmpty();
@@ -42,8 +53,8 @@ Panel compose(const QString& selectedLibrary, const QStringList& catalogue, cons
     } else if (installed && listed) {
         panel.which = Case::InstalledAndListed;
         const QString localVersion = QStringLiteral("本地版本：") + readme.value(1);
-        lines = {nameLine, author, localVersion, netVersion, boards, date, contact, web, QString(),
-                 description};
+        lines = {nameLine, author,  localVersion, netVersion, boards,
+                 date,     contact, web,          QString(),  description};
         panel.openers = true;
         const bool same = readme.value(1) == value(Version);
         panel.reinstall = same;

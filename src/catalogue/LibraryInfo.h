@@ -12,16 +12,22 @@ const QStringList& catalogueKeys();
 // The keys read from the installed readme.txt, in this order.
 const QStringList& readmeKeys(); // 库名, 库版本
 
-enum class Case { InstalledNotListed, InstalledAndListed, ListedNotInstalled, Neither };
+enum class Case
+{
+    InstalledNotListed,
+    InstalledAndListed,
+    ListedNotInstalled,
+    Neither
+};
 
 struct Panel
 {
     Case which = Case::Neither;
-    QString text;              // the information box, lines joined with CR LF
-    bool install = false;      // 安装库
-    bool update = false;       // 更新库
-    bool reinstall = false;    // 重新安装
-    bool openers = false;      // the five file openers
+    QString text;           // the information box, lines joined with CR LF
+    bool install = false;   // 安装库
+    bool update = false;    // 更新库
+    bool reinstall = false; // 重新安装
+    bool openers = false;   // the five file openers
 };
 
 // `catalogue` holds the values of catalogueKeys(), `readme` those of readmeKeys().

@@ -47,11 +47,13 @@ void LibraryInfoPanel::ShowLibraryInfo()
 {
     const QString& library = m_form.selectedLibrary;
     m_form.Text11->show();
-    const QStringList listed =
-        profile::readValues(readAll(m_form.paths().catalogueCache()), library, libinfo::catalogueKeys());
-    const QString readme = m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText())
-                                                 << library << QStringLiteral("readme.txt"));
-    const QStringList installed = profile::readValues(readAll(readme), library, libinfo::readmeKeys());
+    const QStringList listed = profile::readValues(readAll(m_form.paths().catalogueCache()),
+                                                   library, libinfo::catalogueKeys());
+    const QString readme =
+        m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText())
+                              << library << QStringLiteral("readme.txt"));
+    const QStringList installed =
+        profile::readValues(readAll(readme), library, libinfo::readmeKeys());
 
     const libinfo::Panel panel = libinfo::compose(library, listed, installed);
     m_form.Text11->setPlainText(panel.text);

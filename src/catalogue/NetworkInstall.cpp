@@ -18,17 +18,20 @@ void NetworkInstall::Command6_Click()
 {
     const QString board = m_form.Combo2->currentText();
     if (board.isEmpty()) {
-        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"), platform::MsgIcon::Error);
+        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"),
+                         platform::MsgIcon::Error);
         return;
     }
     const QListWidgetItem* item = m_form.List2->currentItem();
     if (!item) {
-        platform::notify(&m_form, QStringLiteral("请先在网络库列表中选择要安装的库！"), platform::MsgIcon::Error);
+        platform::notify(&m_form, QStringLiteral("请先在网络库列表中选择要安装的库！"),
+                         platform::MsgIcon::Error);
         return;
     }
     const QString library = item->text();
     if (!isSafePathComponent(library)) {
-        platform::notify(&m_form, QStringLiteral("库名称“%1”不能用作文件夹名，无法安装！").arg(library),
+        platform::notify(&m_form,
+                         QStringLiteral("库名称“%1”不能用作文件夹名，无法安装！").arg(library),
                          platform::MsgIcon::Error);
         return;
     }
@@ -39,7 +42,8 @@ void NetworkInstall::Command6_Click()
     }
     if (!downloadArchive(library))
         return;
-    if (!platform::confirm(&m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)))
+    if (!platform::confirm(
+            &m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)))
         return;
     if (!UnzipFile(m_form.paths().archiveFile(library),
                    m_form.host().derived(hostpath::thirdPartyFolder(board))))
@@ -58,7 +62,8 @@ bool NetworkInstall::downloadArchive(const QString& name)
     if (result.ok)
         return true;
     platform::notify(&m_form,
-                     QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") + QString::number(result.code),
+                     QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
+                         QString::number(result.code),
                      platform::MsgIcon::Warning);
     return false;
 }
@@ -67,7 +72,8 @@ bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPat
 {
     const unzip::Result result = unzip::unzipFile(zipFile, extractPath);
     if (!result.ok)
-        platform::notify(&m_form, QStringLiteral("解压失败\n") + result.error, platform::MsgIcon::Warning);
+        platform::notify(&m_form, QStringLiteral("解压失败\n") + result.error,
+                         platform::MsgIcon::Warning);
     return result.ok;
 }
 

@@ -32,7 +32,10 @@ QString entryName(archive_entry* entry)
     return {};
 }
 
-Result failure(const QString& text) { return Result{false, text}; }
+Result failure(const QString& text)
+{
+    return Result{false, text};
+}
 
 bool writeEntryData(archive* a, const QString& path, QString* error)
 {
@@ -87,7 +90,8 @@ Result extractAll(const QString& zipFile, const QString& root)
             return failure(QStringLiteral("压缩包中有不安全的路径：%1").arg(name));
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
-            return failure(QStringLiteral("压缩包中有不支持的条目（链接或特殊文件）：%1").arg(name));
+            return failure(
+                QStringLiteral("压缩包中有不支持的条目（链接或特殊文件）：%1").arg(name));
         const QString relative = parts->join(QLatin1Char('/'));
         const QString target = base.filePath(relative);
         if (type == AE_IFDIR) {

@@ -9,7 +9,11 @@
 // bare CR stays a bare CR.
 namespace clipboardtext {
 
-enum class Style { Windows, Unix };
+enum class Style
+{
+    Windows,
+    Unix
+};
 Style platformStyle();
 
 QString toSource(const QString& clipboard, Style style = platformStyle());

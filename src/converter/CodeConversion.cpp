@@ -18,7 +18,8 @@ QString convertLines(const QString& source)
     qsizetype start = 0;
     for (qsizetype index = 0;; ++index) {
         const qsizetype end = source.indexOf(crlf, start);
-        const QStringView line = QStringView(source).mid(start, (end < 0 ? source.size() : end) - start);
+        const QStringView line =
+            QStringView(source).mid(start, (end < 0 ? source.size() : end) - start);
         if (index >= 2)
             out += crlf;
         out += index == 0 ? open : openNext;
@@ -33,6 +34,9 @@ QString convertLines(const QString& source)
     return out;
 }
 
-QString wrapValue(const QString& source) { return QStringLiteral("'+") + source + QStringLiteral("+'"); }
+QString wrapValue(const QString& source)
+{
+    return QStringLiteral("'+") + source + QStringLiteral("+'");
+}
 
 } // namespace conversion

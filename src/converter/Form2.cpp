@@ -16,14 +16,19 @@
 
 namespace {
 
-QString toBox(const QString& text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString toBox(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 } // namespace
 
-Form2::Form2(QString settingsFile, QWidget* parent) : QWidget(parent), m_settingsFile(std::move(settingsFile))
+Form2::Form2(QString settingsFile, QWidget* parent)
+    : QWidget(parent), m_settingsFile(std::move(settingsFile))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Corvalen") + QString(22, QLatin1Char(' ')) + QStringLiteral("制库小助手 "));
+    setWindowTitle(QStringLiteral("Corvalen") + QString(22, QLatin1Char(' ')) +
+                   QStringLiteral("制库小助手 "));
     setFixedSize(tw(16530), tw(9375));
     buildLayout();
     loadSettings();
@@ -61,7 +66,8 @@ void Form2::buildLayout()
 
     Frame4 = new QGroupBox(this);
     place(Frame4, 2400, 8040, 12015, 1215);
-    const QStringList captions = {QStringLiteral("清空所有"), QStringLiteral("单多行处理"), QStringLiteral("单行value值处理"),
+    const QStringList captions = {QStringLiteral("清空所有"), QStringLiteral("单多行处理"),
+                                  QStringLiteral("单行value值处理"),
                                   QStringLiteral("复制转换后的代码"), QStringLiteral("关闭")};
     QPushButton** buttons[] = {&Command7, &Command4, &Command9, &Command5, &Command8};
     for (int i = 0; i < 5; ++i) {
@@ -86,8 +92,10 @@ void Form2::buildLayout()
 void Form2::loadSettings()
 {
     const QString section = keys::kSection;
-    Check1->setChecked(MK::GetIniString(section, keys::kCheck1, m_settingsFile) == QLatin1String("1"));
-    Check2->setChecked(MK::GetIniString(section, keys::kCheck2, m_settingsFile) == QLatin1String("1"));
+    Check1->setChecked(MK::GetIniString(section, keys::kCheck1, m_settingsFile) ==
+                       QLatin1String("1"));
+    Check2->setChecked(MK::GetIniString(section, keys::kCheck2, m_settingsFile) ==
+                       QLatin1String("1"));
 }
 
 QString Form2::sourceText() const
@@ -128,7 +136,8 @@ void Form2::setTip(const QString& text, bool centre)
     Label2->setText(text);
     Label2->adjustSize();
     if (centre)
-        Label2->move((Frame1->width() - Label2->width()) / 2, (Frame1->height() - Label2->height()) / 2);
+        Label2->move((Frame1->width() - Label2->width()) / 2,
+                     (Frame1->height() - Label2->height()) / 2);
 }
 
 void Form2::copyOutput()
@@ -186,18 +195,21 @@ void Form2::Command7_Click()
     showOutput(QString());
 }
 
-void Form2::Command8_Click() { close(); }
+void Form2::Command8_Click()
+{
+    close();
+}
 
 void Form2::Check1_Click()
 {
-    WriteIniString(keys::kSection, keys::kCheck1, Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-                   m_settingsFile);
+    WriteIniString(keys::kSection, keys::kCheck1,
+                   Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_settingsFile);
 }
 
 void Form2::Check2_Click()
 {
-    WriteIniString(keys::kSection, keys::kCheck2, Check2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
-                   m_settingsFile);
+    WriteIniString(keys::kSection, keys::kCheck2,
+                   Check2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), m_settingsFile);
 }
 
 void Form2::Timer1_Timer()

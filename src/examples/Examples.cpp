@@ -25,7 +25,10 @@ const QString kBadEntry = QStringLiteral("该条目格式不正确（应为“�
 
 } // namespace
 
-QString Examples::examplesFolder() const { return m_form.host().derived(hostpath::examplesFolder()); }
+QString Examples::examplesFolder() const
+{
+    return m_form.host().derived(hostpath::examplesFolder());
+}
 
 void Examples::List5_DblClick()
 {
@@ -40,17 +43,21 @@ void Examples::List5_DblClick()
 void Examples::List6_DblClick()
 {
     if (!m_form.List6->currentItem()) {
-        platform::notify(&m_form, QStringLiteral("请先选择要安装的示例！"), platform::MsgIcon::Error);
+        platform::notify(&m_form, QStringLiteral("请先选择要安装的示例！"),
+                         platform::MsgIcon::Error);
         return;
     }
     const auto entry = entrykey::parse(selectedText(m_form.List6));
     if (!entry) {
-        platform::notify(&m_form, QStringLiteral("该示例条目格式不正确（应为“名称[文件名]”），无法安装！"),
+        platform::notify(&m_form,
+                         QStringLiteral("该示例条目格式不正确（应为“名称[文件名]”），无法安装！"),
                          platform::MsgIcon::Error);
         return;
     }
     if (!isSafePathComponent(entry->key) || !isSafePathComponent(entry->title)) {
-        platform::notify(&m_form, QStringLiteral("示例名称“%1”或文件名“%2”不能用作文件名，无法安装！").arg(entry->title, entry->key),
+        platform::notify(&m_form,
+                         QStringLiteral("示例名称“%1”或文件名“%2”不能用作文件名，无法安装！")
+                             .arg(entry->title, entry->key),
                          platform::MsgIcon::Error);
         return;
     }
@@ -66,10 +73,14 @@ void Examples::List6_DblClick()
         return;
     platform::notify(&m_form, QStringLiteral("安装成功"));
     if (platform::confirm(&m_form, QStringLiteral("是否打开【%1】示例？").arg(entry->title)))
-        platform::shellOpen(folder + hostpath::nativeSeparator() + entry->title + QStringLiteral(".mix"));
+        platform::shellOpen(folder + hostpath::nativeSeparator() + entry->title +
+                            QStringLiteral(".mix"));
 }
 
-void Examples::Command30_Click() { platform::shellOpen(examplesFolder()); }
+void Examples::Command30_Click()
+{
+    platform::shellOpen(examplesFolder());
+}
 
 void Examples::prepareExamplesFolder()
 {

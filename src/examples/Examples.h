@@ -10,8 +10,8 @@ class Examples
 public:
     explicit Examples(Form1& form) : m_form(form) {}
 
-    void List5_DblClick(); // open the site
-    void List6_DblClick(); // install the example and offer to open it
+    void List5_DblClick();  // open the site
+    void List6_DblClick();  // install the example and offer to open it
     void Command30_Click(); // open the examples folder
     // After the example panel has been shown: make sure the examples folder exists.
     void prepareExamplesFolder();

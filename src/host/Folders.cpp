@@ -17,8 +17,8 @@ QStringList list(const QString& path, QDir::Filters kind, bool* ok)
         *ok = listable;
     if (!listable)
         return {};
-    QStringList names =
-        QDir(path).entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    QStringList names = QDir(path).entryList(
+        kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
     sortNames(names);
     return names;
 }
@@ -33,8 +33,14 @@ void sortNames(QStringList& names)
     });
 }
 
-QStringList subFolders(const QString& path, bool* ok) { return list(path, QDir::Dirs, ok); }
+QStringList subFolders(const QString& path, bool* ok)
+{
+    return list(path, QDir::Dirs, ok);
+}
 
-QStringList files(const QString& path, bool* ok) { return list(path, QDir::Files, ok); }
+QStringList files(const QString& path, bool* ok)
+{
+    return list(path, QDir::Files, ok);
+}
 
 } // namespace folders

@@ -16,18 +16,25 @@
 #include <QListWidget>
 #include <QPushButton>
 
-QString HostLocation::hostPath() const { return m_form.Text8->text(); }
+QString HostLocation::hostPath() const
+{
+    return m_form.Text8->text();
+}
 
 QString HostLocation::derived(const QStringList& components) const
 {
     return hostpath::derive(hostPath(), components);
 }
 
-bool HostLocation::hasValidPath() const { return hostpath::isValid(hostPath()); }
+bool HostLocation::hasValidPath() const
+{
+    return hostpath::isValid(hostPath());
+}
 
 void HostLocation::showPathError() const
 {
-    platform::notify(&m_form, QStringLiteral("Varnoa程序路径选择错误,请重新选择！"), platform::MsgIcon::Error);
+    platform::notify(&m_form, QStringLiteral("Varnoa程序路径选择错误,请重新选择！"),
+                     platform::MsgIcon::Error);
 }
 
 void HostLocation::setToolControlsEnabled(bool enabled)
@@ -40,7 +47,10 @@ void HostLocation::setToolControlsEnabled(bool enabled)
     m_form.List3->setEnabled(enabled);
 }
 
-void HostLocation::acceptPath() { m_form.settings().write(keys::kVarnoa, hostPath()); }
+void HostLocation::acceptPath()
+{
+    m_form.settings().write(keys::kVarnoa, hostPath());
+}
 
 void HostLocation::Command16_Click()
 {
@@ -99,7 +109,10 @@ void HostLocation::acceptInPathPanel(bool hidePanel)
     DetectHostRelease();
 }
 
-void HostLocation::Command17_Click() { platform::runProgram(hostPath()); }
+void HostLocation::Command17_Click()
+{
+    platform::runProgram(hostPath());
+}
 
 void HostLocation::DetectHostRelease()
 {

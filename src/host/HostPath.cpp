@@ -4,9 +4,15 @@
 
 namespace hostpath {
 
-QChar nativeSeparator() { return QDir::separator(); }
+QChar nativeSeparator()
+{
+    return QDir::separator();
+}
 
-QString executableSuffix(QChar sep) { return sep + QStringLiteral("Varnoa.exe"); }
+QString executableSuffix(QChar sep)
+{
+    return sep + QStringLiteral("Varnoa.exe");
+}
 
 bool isValid(const QString& hostPath, QChar sep)
 {

@@ -26,9 +26,9 @@ QString derive(const QString& hostPath, const QStringList& components,
                QChar sep = nativeSeparator());
 
 // The fixed places inside the installation.
-QStringList configFile();                       // resources/app/src/sw-config.json
-QStringList boardsFolder();                     // resources/app/src/boards/default
+QStringList configFile();                           // resources/app/src/sw-config.json
+QStringList boardsFolder();                         // resources/app/src/boards/default
 QStringList thirdPartyFolder(const QString& board); // .../default/<board>/libraries/ThirdParty
-QStringList examplesFolder();                   // resources/app/src/boards/Halvik_examples
+QStringList examplesFolder();                       // resources/app/src/boards/Halvik_examples
 
 } // namespace hostpath

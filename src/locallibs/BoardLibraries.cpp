@@ -13,7 +13,8 @@ void BoardLibraries::Combo2_Click()
 {
     const QString board = m_form.Combo2->currentText();
     if (board.isEmpty()) {
-        platform::notify(&m_form, QStringLiteral("板卡为必选项！请选择对应板卡！"), platform::MsgIcon::Error);
+        platform::notify(&m_form, QStringLiteral("板卡为必选项！请选择对应板卡！"),
+                         platform::MsgIcon::Error);
         return;
     }
     m_form.settings().write(keys::kKuliebiao, board);

@@ -10,9 +10,13 @@
 namespace foldertree {
 namespace {
 
-constexpr QDir::Filters kEverything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+constexpr QDir::Filters kEverything =
+    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 
-Result failure(const QString& text) { return Result{false, text}; }
+Result failure(const QString& text)
+{
+    return Result{false, text};
+}
 
 // The absolute, link-free form of a path whose last parts may not exist yet.
 QString resolved(const QString& path)
@@ -52,7 +56,8 @@ Result copyInto(const QString& from, const QString& to)
         if (QFileInfo::exists(target) && !QFile::remove(target))
             return failure(QStringLiteral("无法替换 %1").arg(target));
         if (!file.copy(target))
-            return failure(QStringLiteral("无法复制 %1：%2").arg(entry.filePath(), file.errorString()));
+            return failure(
+                QStringLiteral("无法复制 %1：%2").arg(entry.filePath(), file.errorString()));
     }
     return Result{true, {}};
 }
@@ -113,7 +118,8 @@ QString stagingTemplate(const QString& parent, const QString& kind)
 {
     const QString prefix = QStringLiteral(".corvalen-%1-").arg(kind);
     const QDateTime stale = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QFileInfo& entry : QDir(parent).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+    for (const QFileInfo& entry :
+         QDir(parent).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
         if (entry.lastModified() < stale)
             QDir(entry.filePath()).removeRecursively();
     }

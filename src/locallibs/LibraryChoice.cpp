@@ -2,7 +2,10 @@
 
 namespace librarychoice {
 
-bool isXmlFile(const QString& choice) { return choice.endsWith(QStringLiteral(".xml"), Qt::CaseSensitive); }
+bool isXmlFile(const QString& choice)
+{
+    return choice.endsWith(QStringLiteral(".xml"), Qt::CaseSensitive);
+}
 
 Parts split(const QString& choice, QChar sep)
 {

@@ -32,7 +32,8 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
     if (!staging.isValid())
         return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString())};
     const QString name = QFileInfo(libraryFolder).fileName();
-    const foldertree::Result copied = foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name));
+    const foldertree::Result copied =
+        foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name));
     if (!copied.ok)
         return copied;
     return foldertree::installInto(staging.path(), destination);
@@ -61,20 +62,26 @@ void LocalInstall::Command14_Click()
     }
     const librarychoice::Parts parts = librarychoice::split(choice);
     if (!librarychoice::isLibraryFolder(parts.libraryFolder)) {
-        refuse(m_form, QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！"));
+        refuse(m_form,
+               QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！"));
         return;
     }
     const QString destination = m_form.host().derived(hostpath::thirdPartyFolder(board));
     const QString installed = QDir(destination).filePath(QFileInfo(parts.libraryFolder).fileName());
-    if (foldertree::isInside(installed, parts.libraryFolder) || foldertree::isInside(parts.libraryFolder, installed)) {
-        refuse(m_form, QStringLiteral("库文件夹与安装位置相同或相互包含，无法安装：%1").arg(parts.libraryFolder));
+    if (foldertree::isInside(installed, parts.libraryFolder) ||
+        foldertree::isInside(parts.libraryFolder, installed)) {
+        refuse(m_form, QStringLiteral("库文件夹与安装位置相同或相互包含，无法安装：%1")
+                           .arg(parts.libraryFolder));
         return;
     }
-    if (!platform::confirm(&m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
+    if (!platform::confirm(
+            &m_form,
+            QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
         return;
     const foldertree::Result copied = copyLibrary(parts.libraryFolder, destination);
     if (!copied.ok) {
-        platform::notify(&m_form, QStringLiteral("复制库文件失败！\n") + copied.error, platform::MsgIcon::Warning);
+        platform::notify(&m_form, QStringLiteral("复制库文件失败！\n") + copied.error,
+                         platform::MsgIcon::Warning);
         return;
     }
     m_form.networkInstall().completeInstall();

@@ -12,7 +12,8 @@ void Openers::Command21_Click()
 {
     const QString board = m_form.Combo2->currentText();
     if (board.isEmpty()) {
-        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"), platform::MsgIcon::Error);
+        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"),
+                         platform::MsgIcon::Error);
         return;
     }
     platform::shellOpen(m_form.host().derived(hostpath::thirdPartyFolder(board)));
@@ -20,16 +21,25 @@ void Openers::Command21_Click()
 
 void Openers::openInLibrary(const QStringList& rest)
 {
-    const QStringList components =
-        hostpath::thirdPartyFolder(m_form.Combo2->currentText()) << m_form.selectedLibrary << rest;
+    const QStringList components = hostpath::thirdPartyFolder(m_form.Combo2->currentText())
+                                   << m_form.selectedLibrary << rest;
     platform::shellOpen(m_form.host().derived(components));
 }
 
-void Openers::Command101_Click() { openInLibrary({QStringLiteral("examples"), QString()}); }
+void Openers::Command101_Click()
+{
+    openInLibrary({QStringLiteral("examples"), QString()});
+}
 
-void Openers::Command102_Click() { openInLibrary({}); }
+void Openers::Command102_Click()
+{
+    openInLibrary({});
+}
 
-void Openers::Command200_Click() { openInLibrary({m_form.selectedLibrary + QStringLiteral(".xml")}); }
+void Openers::Command200_Click()
+{
+    openInLibrary({m_form.selectedLibrary + QStringLiteral(".xml")});
+}
 
 void Openers::Command201_Click()
 {

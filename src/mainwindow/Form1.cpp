@@ -16,8 +16,8 @@
 #include "skins/Skins.h"
 
 #include <QAction>
-#include <QLayout>
 #include <QComboBox>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -42,7 +42,10 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::load() { startup::run(*this); }
+void Form1::load()
+{
+    startup::run(*this);
+}
 
 QString Form1::libraryServerBase() const
 {
@@ -69,8 +72,10 @@ void Form1::connectHandlers()
     connect(List3, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List3_Click(); });
 
     connect(Command6, &QPushButton::clicked, this, [this] { m_networkInstall->Command6_Click(); });
-    connect(Command13, &QPushButton::clicked, this, [this] { m_networkInstall->Command13_Click(); });
-    connect(Command19, &QPushButton::clicked, this, [this] { m_networkInstall->Command19_Click(); });
+    connect(Command13, &QPushButton::clicked, this,
+            [this] { m_networkInstall->Command13_Click(); });
+    connect(Command19, &QPushButton::clicked, this,
+            [this] { m_networkInstall->Command19_Click(); });
 
     connect(Combo2, &QComboBox::activated, this, [this] { m_boardLibraries->Combo2_Click(); });
     connect(bendiku, &QAction::triggered, this, [this] { m_boardLibraries->bendiku_Click(); });

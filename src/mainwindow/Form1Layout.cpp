@@ -47,7 +47,8 @@ QPushButton* button(QWidget* parent, const QString& caption, int left, int top, 
     return b;
 }
 
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int width = 0, int height = 255)
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int width = 0,
+              int height = 255)
 {
     auto* l = new QLabel(text, parent);
     if (width > 0)
@@ -90,7 +91,9 @@ QPixmap donationPicture(int width, int height)
     p.setBrush(QColor(0xc8, 0x8a, 0x4a));
     p.drawEllipse(QRectF(cup.left() + 6, cup.top() - 8, cup.width() - 12, 16));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(cup.right() - 12, cup.top() + cup.height() * 0.2, cup.width() * 0.35, cup.height() * 0.45), -90 * 16, 180 * 16);
+    p.drawArc(QRectF(cup.right() - 12, cup.top() + cup.height() * 0.2, cup.width() * 0.35,
+                     cup.height() * 0.45),
+              -90 * 16, 180 * 16);
     p.setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 2));
     for (int i = 0; i < 3; ++i) {
         const qreal x = cup.left() + cup.width() * (0.3 + 0.2 * i);
@@ -99,7 +102,8 @@ QPixmap donationPicture(int width, int height)
         p.drawPath(steam);
     }
     p.setPen(QColor(0x8b, 0x5a, 0x2b));
-    p.drawText(QRectF(0, height * 0.84, width, height * 0.14), Qt::AlignCenter, QStringLiteral("谢谢支持"));
+    p.drawText(QRectF(0, height * 0.84, width, height * 0.14), Qt::AlignCenter,
+               QStringLiteral("谢谢支持"));
     return pixmap;
 }
 
@@ -143,7 +147,8 @@ void Form1::buildLayout()
     Command29 = button(Frame4, QStringLiteral("示例收集"), 8160, 1200);
 
     Frame10 = frame(client, QStringLiteral("版本及库信息"), kPanelLeft, 2760, kPanelWidth, 615);
-    Label2 = link(Frame10, QStringLiteral("库文件更新失败！点击重试！"), 1800, 280, QStringLiteral("red"));
+    Label2 = link(Frame10, QStringLiteral("库文件更新失败！点击重试！"), 1800, 280,
+                  QStringLiteral("red"));
     Label1 = link(Frame10, QStringLiteral("点击获取"), 1800, 280, QStringLiteral("red"));
     Label1->hide();
     Label20 = label(Frame10, QStringLiteral("库更新时间:2000年00月00日 "), 7800, 280);
@@ -186,16 +191,20 @@ void Form1::buildLayout()
     Frame8 = popup(client, QStringLiteral("版本信息"), 4695, 4815);
     Label3 = label(Frame8, QStringLiteral("Corvalen"), 240, 300, 4215, 420);
     Label3->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
-    Label53 = label(Frame8, QStringLiteral("软件简介：Corvalen是一款收集分享Varnoa库文件的一个小软件。欢迎大家积极分享自己制作的库。"),
+    Label53 = label(Frame8,
+                    QStringLiteral("软件简介：Corvalen是一款收集分享Varnoa库文件的一个小软件。欢迎"
+                                   "大家积极分享自己制作的库。"),
                     240, 840, 4215, 735);
     Label53->setWordWrap(true);
     Label50 = label(Frame8, QStringLiteral("当前版本"), 240, 1680, 4215);
     Label51 = label(Frame8, QStringLiteral("最新版本"), 240, 2040, 4215);
     Label52 = label(Frame8, QStringLiteral("更新时间"), 240, 2400, 4215);
     Label10 = label(Frame8, QStringLiteral("作者：Corvalen 开发组"), 240, 2760, 4215);
-    Label9 = link(Frame8, QStringLiteral("官网网站：") + QLatin1String(config::kWebsiteHost), 240, 3120,
-                  QStringLiteral("red"));
-    Label11 = link(Frame8, QStringLiteral("QQ群：") + QLatin1String(config::kChatGroup) + QStringLiteral(" [点击加入]"),
+    Label9 = link(Frame8, QStringLiteral("官网网站：") + QLatin1String(config::kWebsiteHost), 240,
+                  3120, QStringLiteral("red"));
+    Label11 = link(Frame8,
+                   QStringLiteral("QQ群：") + QLatin1String(config::kChatGroup) +
+                       QStringLiteral(" [点击加入]"),
                    240, 3480, QStringLiteral("red"));
     Command4 = button(Frame8, QStringLiteral("确定"), 1620, 4080, 1455, 450);
 
@@ -226,8 +235,10 @@ void Form1::buildLayout()
     Command5 = button(Frame9, QStringLiteral("获取Varnoa路径"), 6960, 2520);
     Command7 = button(Frame9, QStringLiteral("确定"), 8760, 2520, 1215, 450);
     Label15 = label(Frame9, QStringLiteral("地址示例：D:\\Varnoa\\Varnoa.exe"), 2040, 3000);
-    Label13 = label(Frame9, QStringLiteral("温馨提示：本程序适用于Varnoa2.0_RC4以及Varnoa3.0"), 2040, 3360);
-    Label21 = link(Frame9, QStringLiteral("→点击查看软件使用视频教程←"), 2040, 4080, QStringLiteral("red"));
+    Label13 = label(Frame9, QStringLiteral("温馨提示：本程序适用于Varnoa2.0_RC4以及Varnoa3.0"),
+                    2040, 3360);
+    Label21 = link(Frame9, QStringLiteral("→点击查看软件使用视频教程←"), 2040, 4080,
+                   QStringLiteral("red"));
     Label14 = link(Frame9, QStringLiteral("→点击查看软件详情←"), 4080, 4920, QStringLiteral("red"));
     Label19 = link(Frame9, chat, 4080, 5280, QStringLiteral("red"));
 }
@@ -246,7 +257,8 @@ void Form1::buildMenus()
 void Form1::hideLibraryInformation()
 {
     Text11->hide();
-    for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201, Command202, Command19})
+    for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201,
+                                Command202, Command19})
         button->hide();
 }
 

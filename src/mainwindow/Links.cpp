@@ -8,13 +8,31 @@
 #include <QAction>
 #include <QPushButton>
 
-QString Links::homePage() { return QLatin1String(config::kWebsite); }
-QString Links::helpPage() { return homePage() + QStringLiteral("?p=333"); }
-QString Links::sharePage() { return homePage() + QStringLiteral("?p=343"); }
-QString Links::chatLink() { return QLatin1String(config::kChatUrl); }
-QString Links::videoPage() { return QLatin1String(config::kVideoUrl); }
+QString Links::homePage()
+{
+    return QLatin1String(config::kWebsite);
+}
+QString Links::helpPage()
+{
+    return homePage() + QStringLiteral("?p=333");
+}
+QString Links::sharePage()
+{
+    return homePage() + QStringLiteral("?p=343");
+}
+QString Links::chatLink()
+{
+    return QLatin1String(config::kChatUrl);
+}
+QString Links::videoPage()
+{
+    return QLatin1String(config::kVideoUrl);
+}
 
-void Links::openHelpPage() { platform::shellOpen(helpPage()); }
+void Links::openHelpPage()
+{
+    platform::shellOpen(helpPage());
+}
 
 void Links::connectControls()
 {

@@ -12,7 +12,7 @@ public:
     explicit Links(Form1& form) : m_form(form) {}
 
     static QString homePage();
-    static QString helpPage();  // also the download page for new releases
+    static QString helpPage(); // also the download page for new releases
     static QString sharePage();
     static QString chatLink();
     static QString videoPage();

@@ -11,7 +11,8 @@
 
 void Panels::HidePopupPanels()
 {
-    for (QGroupBox* panel : {m_form.Frame11, m_form.Frame13, m_form.Frame15, m_form.Frame14, m_form.Frame8})
+    for (QGroupBox* panel :
+         {m_form.Frame11, m_form.Frame13, m_form.Frame15, m_form.Frame14, m_form.Frame8})
         panel->hide();
 }
 
@@ -37,8 +38,10 @@ void Panels::connectControls()
     QObject::connect(m_form.Command31, &QPushButton::clicked, &m_form, toggler(m_form.Frame15));
     QObject::connect(m_form.guanyu, &QAction::triggered, &m_form, toggler(m_form.Frame8));
     QObject::connect(m_form.Command4, &QPushButton::clicked, &m_form, toggler(m_form.Frame8));
-    QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form, [this] { Command29_Click(); });
-    QObject::connect(m_form.Command25, &QPushButton::clicked, &m_form, [this] { Command25_Click(); });
+    QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form,
+                     [this] { Command29_Click(); });
+    QObject::connect(m_form.Command25, &QPushButton::clicked, &m_form,
+                     [this] { Command25_Click(); });
     QObject::connect(m_form.Command27, &QPushButton::clicked, &m_form, [this] {
         toggle(m_form.Frame14);
         m_form.Command29->setFocus();
@@ -54,7 +57,10 @@ void Panels::Command25_Click()
     m_helper->activateWindow();
 }
 
-Form2* Panels::helper() const { return m_helper; }
+Form2* Panels::helper() const
+{
+    return m_helper;
+}
 
 void Panels::Command29_Click()
 {

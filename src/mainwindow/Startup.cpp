@@ -54,7 +54,7 @@ void run(Form1& form)
         showPathPanel(form);
         form.Command17->setEnabled(false);
     }
-    form.skins().LoadSkinList(); // 7
+    form.skins().LoadSkinList();      // 7
     if (form.host().hasValidPath()) { // 8
         form.Command17->setEnabled(true);
         form.Command21->setEnabled(true);
@@ -67,10 +67,11 @@ void run(Form1& form)
     form.currentVersion = settings.read(keys::kBanben); // 9
     form.Label4->setText(QStringLiteral("CorvalenV") + form.currentVersion + QStringLiteral("版"));
     form.Label4->adjustSize();
-    form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion + QStringLiteral("版"));
-    form.catalogue().Command9_Click();         // 10
-    form.hideLibraryInformation();             // 11
-    form.catalogue().placeMarqueeAtRight();    // 12
+    form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion +
+                          QStringLiteral("版"));
+    form.catalogue().Command9_Click();               // 10
+    form.hideLibraryInformation();                   // 11
+    form.catalogue().placeMarqueeAtRight();          // 12
     putComponentsInPlace(form.paths().dataFolder()); // 13
     form.Timer1.start(40);
 }
@@ -86,8 +87,9 @@ void putComponentsInPlace(const QString& dataFolder)
                 continue;
             if (!QFile::copy(QDir(dataFolder).filePath(component), installed))
                 continue; // nothing to register: the file is not there
-            platform::startMinimised(QStringLiteral("regsvr32.exe"),
-                                     {folder.registrationPath + QChar(platform::kRegistrationSeparator) + component});
+            platform::startMinimised(
+                QStringLiteral("regsvr32.exe"),
+                {folder.registrationPath + QChar(platform::kRegistrationSeparator) + component});
         }
     }
 }

@@ -13,7 +13,8 @@ bool exchangeFolders(const QString& a, const QString& b)
 {
     const QByteArray first = QFile::encodeName(a);
     const QByteArray second = QFile::encodeName(b);
-    if (::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0)
+    if (::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) ==
+        0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;

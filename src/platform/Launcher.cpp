@@ -58,15 +58,24 @@ bool dispatch(const Launch& launch)
 
 } // namespace
 
-void shellOpen(const QString& target) { dispatch({Launch::Kind::Open, target, {}}); }
+void shellOpen(const QString& target)
+{
+    dispatch({Launch::Kind::Open, target, {}});
+}
 
-void runProgram(const QString& path) { dispatch({Launch::Kind::Program, path, {}}); }
+void runProgram(const QString& path)
+{
+    dispatch({Launch::Kind::Program, path, {}});
+}
 
 bool startMinimised(const QString& program, const QStringList& arguments)
 {
     return dispatch({Launch::Kind::Process, program, arguments});
 }
 
-void setLaunchHandler(LaunchHandler newHandler) { handler() = std::move(newHandler); }
+void setLaunchHandler(LaunchHandler newHandler)
+{
+    handler() = std::move(newHandler);
+}
 
 } // namespace platform

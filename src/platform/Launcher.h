@@ -11,7 +11,8 @@ namespace platform {
 
 struct Launch
 {
-    enum class Kind {
+    enum class Kind
+    {
         Open,    // open a URL, folder or file with the desktop's default handler
         Program, // start a program (Varnoa)
         Process  // start a command line with a minimised window (component registration)

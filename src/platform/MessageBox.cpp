@@ -92,6 +92,9 @@ bool confirm(QWidget* owner, const QString& question)
     return showMessage(owner, message) == MsgAnswer::Ok;
 }
 
-void setMessageHandler(MessageHandler newHandler) { handler() = std::move(newHandler); }
+void setMessageHandler(MessageHandler newHandler)
+{
+    handler() = std::move(newHandler);
+}
 
 } // namespace platform

@@ -35,7 +35,8 @@ bool OpenFileDialog::showOpen(QWidget* owner)
     if (backend()) {
         chosen = backend()(qtFilter, m_fileName);
     } else {
-        const QString start = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
+        const QString start =
+            m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
         const QString path = QFileDialog::getOpenFileName(owner, QString(), start, qtFilter);
         if (!path.isEmpty())
             chosen = QDir::toNativeSeparators(path);
@@ -46,6 +47,9 @@ bool OpenFileDialog::showOpen(QWidget* owner)
     return true;
 }
 
-void OpenFileDialog::setBackend(Backend newBackend) { backend() = std::move(newBackend); }
+void OpenFileDialog::setBackend(Backend newBackend)
+{
+    backend() = std::move(newBackend);
+}
 
 } // namespace platform

@@ -28,8 +28,8 @@ public:
 
     // Answers the dialog instead of showing it (tests): given the Qt filter and the
     // current file name, return the chosen path or nothing for a cancel. Empty restores.
-    using Backend = std::function<std::optional<QString>(const QString& qtFilter,
-                                                         const QString& fileName)>;
+    using Backend =
+        std::function<std::optional<QString>(const QString& qtFilter, const QString& fileName)>;
     static void setBackend(Backend backend);
 
 private:

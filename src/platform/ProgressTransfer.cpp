@@ -44,13 +44,13 @@ http::Result runWithProgress(QWidget* owner, http::Transfer& transfer, const QSt
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    QObject::connect(&transfer, &http::Transfer::progress, &dialog,
-                     [&](qint64 received, qint64 total) {
-                         dialog.setMaximum(total > 0 ? static_cast<int>(qMin<qint64>(total, INT_MAX)) : 0);
-                         if (total > 0)
-                             dialog.setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
-                         dialog.setLabelText(receivedText(label, received, total));
-                     });
+    QObject::connect(
+        &transfer, &http::Transfer::progress, &dialog, [&](qint64 received, qint64 total) {
+            dialog.setMaximum(total > 0 ? static_cast<int>(qMin<qint64>(total, INT_MAX)) : 0);
+            if (total > 0)
+                dialog.setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
+            dialog.setLabelText(receivedText(label, received, total));
+        });
     QObject::connect(&dialog, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
     dialog.show();
     loop.exec();

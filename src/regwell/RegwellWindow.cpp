@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr int twips(int value) { return (value + 7) / 15; }
+constexpr int twips(int value)
+{
+    return (value + 7) / 15;
+}
 
 void place(QWidget* widget, int left, int top, int width, int height)
 {
@@ -60,9 +63,10 @@ RegwellWindow::RegwellWindow(Platform platform, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvalen  注册组件"));
     setFixedSize(twips(7710), twips(4560));
-    Label1 = new QLabel(QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX和MSINET.OCX复制到C:\\Windows\\SysWOW64和"
-                                       "C:\\Windows\\system32文件夹下，再点击下面注册按钮"),
-                        this);
+    Label1 = new QLabel(
+        QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX和MSINET.OCX复制到C:\\Windows\\SysWOW64和"
+                       "C:\\Windows\\system32文件夹下，再点击下面注册按钮"),
+        this);
     Label1->setWordWrap(true);
     place(Label1, 600, 600, 6375, 615);
     // Created first so it comes first in the tab order.
@@ -81,8 +85,10 @@ RegwellWindow::RegwellWindow(Platform platform, QWidget* parent)
 
 QStringList RegwellWindow::registrationLines()
 {
-    return {QStringLiteral("c:\\windows\\system32\\COMDLG32.OCX"), QStringLiteral("c:\\windows\\system32\\MSINET.OCX"),
-            QStringLiteral("c:\\windows\\SysWOW64\\COMDLG32.OCX"), QStringLiteral("c:\\windows\\SysWOW64\\MSINET.OCX")};
+    return {QStringLiteral("c:\\windows\\system32\\COMDLG32.OCX"),
+            QStringLiteral("c:\\windows\\system32\\MSINET.OCX"),
+            QStringLiteral("c:\\windows\\SysWOW64\\COMDLG32.OCX"),
+            QStringLiteral("c:\\windows\\SysWOW64\\MSINET.OCX")};
 }
 
 void RegwellWindow::Command1_Click()
@@ -91,10 +97,17 @@ void RegwellWindow::Command1_Click()
     for (const QString& component : registrationLines())
         allStarted = m_platform.start(kRegistrar, component) && allStarted;
     if (!allStarted)
-        m_platform.message(QStringLiteral("无法启动注册工具 regsvr32.exe。组件注册只能在 Windows 上进行，"
-                                          "本系统不需要也无法注册这两个组件。"));
+        m_platform.message(
+            QStringLiteral("无法启动注册工具 regsvr32.exe。组件注册只能在 Windows 上进行，"
+                           "本系统不需要也无法注册这两个组件。"));
 }
 
-void RegwellWindow::Command2_Click() { m_platform.openFolder(QStringLiteral("c:\\windows\\SysWOW64")); }
+void RegwellWindow::Command2_Click()
+{
+    m_platform.openFolder(QStringLiteral("c:\\windows\\SysWOW64"));
+}
 
-void RegwellWindow::Command3_Click() { m_platform.openFolder(QStringLiteral("c:\\windows\\system32\\")); }
+void RegwellWindow::Command3_Click()
+{
+    m_platform.openFolder(QStringLiteral("c:\\windows\\system32\\"));
+}

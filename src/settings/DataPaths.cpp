@@ -6,12 +6,27 @@ DataPaths::DataPaths(QString programFolder) : m_programFolder(std::move(programF
         m_programFolder.chop(1);
 }
 
-QString DataPaths::dataFolder() const { return m_programFolder + QStringLiteral("/Halvik"); }
-QString DataPaths::settingsFile() const { return dataFolder() + QStringLiteral("/config.ini"); }
-QString DataPaths::catalogueCache() const { return dataFolder() + QStringLiteral("/ku/Ku.txt"); }
-QString DataPaths::archiveFolder() const { return dataFolder() + QStringLiteral("/ku/Wenjian"); }
+QString DataPaths::dataFolder() const
+{
+    return m_programFolder + QStringLiteral("/Halvik");
+}
+QString DataPaths::settingsFile() const
+{
+    return dataFolder() + QStringLiteral("/config.ini");
+}
+QString DataPaths::catalogueCache() const
+{
+    return dataFolder() + QStringLiteral("/ku/Ku.txt");
+}
+QString DataPaths::archiveFolder() const
+{
+    return dataFolder() + QStringLiteral("/ku/Wenjian");
+}
 QString DataPaths::archiveFile(const QString& name) const
 {
     return archiveFolder() + QLatin1Char('/') + name + QStringLiteral(".zip");
 }
-QString DataPaths::skinFolder() const { return dataFolder() + QStringLiteral("/SkinH/"); }
+QString DataPaths::skinFolder() const
+{
+    return dataFolder() + QStringLiteral("/SkinH/");
+}

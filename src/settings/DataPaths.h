@@ -10,12 +10,12 @@ public:
     explicit DataPaths(QString programFolder);
 
     const QString& programFolder() const { return m_programFolder; }
-    QString dataFolder() const;      // <program>/Halvik
-    QString settingsFile() const;    // <program>/Halvik/config.ini
-    QString catalogueCache() const;  // <program>/Halvik/ku/Ku.txt
-    QString archiveFolder() const;   // <program>/Halvik/ku/Wenjian
+    QString dataFolder() const;                     // <program>/Halvik
+    QString settingsFile() const;                   // <program>/Halvik/config.ini
+    QString catalogueCache() const;                 // <program>/Halvik/ku/Ku.txt
+    QString archiveFolder() const;                  // <program>/Halvik/ku/Wenjian
     QString archiveFile(const QString& name) const; // <archive folder>/<name>.zip
-    QString skinFolder() const;      // <program>/Halvik/SkinH/ (with the closing separator)
+    QString skinFolder() const; // <program>/Halvik/SkinH/ (with the closing separator)
 
 private:
     QString m_programFolder;

@@ -37,7 +37,10 @@ std::vector<Line> splitLines(const QByteArray& file)
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmed(QByteArrayView bytes)
 {
@@ -111,7 +114,8 @@ std::optional<KeyLine> keyLine(const QByteArray& line)
     const qsizetype eq = line.indexOf('='); // '=' is never a GBK trail byte
     if (eq < 0)
         return std::nullopt;
-    return KeyLine{trimmed(QByteArrayView(line).first(eq)), trimmed(QByteArrayView(line).sliced(eq + 1))};
+    return KeyLine{trimmed(QByteArrayView(line).first(eq)),
+                   trimmed(QByteArrayView(line).sliced(eq + 1))};
 }
 
 QString finishValue(QByteArray value, qsizetype maxBytes)

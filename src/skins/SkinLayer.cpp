@@ -23,7 +23,8 @@ void watchForParseErrors(QtMsgType type, const QMessageLogContext& context, cons
 
 bool isStyleSheet(const QString& text)
 {
-    if (text.trimmed().isEmpty() || text.contains(QChar::ReplacementCharacter) || text.contains(QChar::Null))
+    if (text.trimmed().isEmpty() || text.contains(QChar::ReplacementCharacter) ||
+        text.contains(QChar::Null))
         return false;
     // Qt reports a style sheet it cannot parse only as a warning when it is used: try it
     // on a widget of our own and listen for that warning.
@@ -38,7 +39,10 @@ bool isStyleSheet(const QString& text)
     return !g_parseFailed;
 }
 
-void SkinH_Attach() { qApp->setStyleSheet(QString()); }
+void SkinH_Attach()
+{
+    qApp->setStyleSheet(QString());
+}
 
 void SkinH_AttachEx(const QString& path, const QString& password)
 {

@@ -19,14 +19,15 @@ const QString kRefreshed = QStringLiteral("库列表已更新为最新版！");
 
 QByteArray sampleCatalogue(const QString& version = QStringLiteral("1.0"))
 {
-    return testing::catalogueText({QStringLiteral("版本号：") + version, QStringLiteral("软件更新日期：2026年12月1日"),
-                                   QStringLiteral("公告：欢迎使用"), QStringLiteral("库更新：2026年12月2日"),
-                                   QStringLiteral("分享网址：站点[http://s.example/]"), QStringLiteral("分享示例：闪灯[blink]"),
-                                   QStringLiteral("[舵机] "), QStringLiteral("库名=舵机"), QStringLiteral("[DemoLib] "),
-                                   QStringLiteral("库名=DemoLib")})
+    return testing::catalogueText(
+               {QStringLiteral("版本号：") + version, QStringLiteral("软件更新日期：2026年12月1日"),
+                QStringLiteral("公告：欢迎使用"), QStringLiteral("库更新：2026年12月2日"),
+                QStringLiteral("分享网址：站点[http://s.example/]"),
+                QStringLiteral("分享示例：闪灯[blink]"), QStringLiteral("[舵机] "),
+                QStringLiteral("库名=舵机"), QStringLiteral("[DemoLib] "),
+                QStringLiteral("库名=DemoLib")})
         .chopped(2); // the server file need not end with a line break
 }
-
 
 } // namespace
 
@@ -55,13 +56,19 @@ void TestCatalogueFetch::fetch_data()
         const QString trap = refresh ? kUpdateFailed : kParseFailed;
         const QStringList done = refresh ? QStringList{kRefreshed} : QStringList{};
         QTest::addRow("%s: valid", mode) << refresh << "valid" << done << true;
-        QTest::addRow("%s: body without announcement", mode) << refresh << "noAnnouncement" << QStringList{kUpdateFailed} << false;
-        QTest::addRow("%s: 404 error page holding the key", mode) << refresh << "404" << QStringList{kUpdateFailed} << false;
+        QTest::addRow("%s: body without announcement", mode)
+            << refresh << "noAnnouncement" << QStringList{kUpdateFailed} << false;
+        QTest::addRow("%s: 404 error page holding the key", mode)
+            << refresh << "404" << QStringList{kUpdateFailed} << false;
         QTest::addRow("%s: 500", mode) << refresh << "500" << QStringList{kUpdateFailed} << false;
-        QTest::addRow("%s: connection refused", mode) << refresh << "refused" << QStringList{trap} << false;
-        QTest::addRow("%s: server stalls", mode) << refresh << "stall" << QStringList{trap} << false;
-        QTest::addRow("%s: closes mid-body", mode) << refresh << "closeMidBody" << QStringList{trap} << false;
-        QTest::addRow("%s: cache folder missing", mode) << refresh << "noCacheFolder" << QStringList{trap} << false;
+        QTest::addRow("%s: connection refused", mode)
+            << refresh << "refused" << QStringList{trap} << false;
+        QTest::addRow("%s: server stalls", mode)
+            << refresh << "stall" << QStringList{trap} << false;
+        QTest::addRow("%s: closes mid-body", mode)
+            << refresh << "closeMidBody" << QStringList{trap} << false;
+        QTest::addRow("%s: cache folder missing", mode)
+            << refresh << "noCacheFolder" << QStringList{trap} << false;
     }
 }
 
@@ -90,7 +97,8 @@ void TestCatalogueFetch::fetch()
         server.route(QStringLiteral("/KU.txt"), {200, body, Behaviour::Stall, {}});
     else if (serverCase == QLatin1String("closeMidBody"))
         server.route(QStringLiteral("/KU.txt"), {200, body, Behaviour::CloseMidBody, {}});
-    program.setSetting(QStringLiteral("kuDizhi"), serverCase == QLatin1String("refused") ? refusedBase() : server.base());
+    program.setSetting(QStringLiteral("kuDizhi"),
+                       serverCase == QLatin1String("refused") ? refusedBase() : server.base());
     if (serverCase == QLatin1String("noCacheFolder"))
         QVERIFY(QDir(program.folder() + QStringLiteral("/Halvik/ku")).removeRecursively());
 
@@ -122,7 +130,8 @@ void TestCatalogueFetch::validFetchFillsEverything()
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     QCOMPARE(form.catalogueUrl, server.base() + QStringLiteral("KU.txt"));
-    QCOMPARE(testing::items(form.List2), QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
+    QCOMPARE(testing::items(form.List2),
+             QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
     QCOMPARE(testing::items(form.List5), QStringList{QStringLiteral("站点[http://s.example/]")});
     QCOMPARE(testing::items(form.List6), QStringList{QStringLiteral("闪灯[blink]")});
     QCOMPARE(form.Label18->text(), QStringLiteral("欢迎使用"));
@@ -182,12 +191,14 @@ void TestCatalogueFetch::versionQuestion()
     form.catalogueUrl = server.base() + QStringLiteral("KU.txt");
     form.catalogue().Command10_Click();
 
-    const QString question = QStringLiteral("当前版本过低！最新版本为V%1版，是否前往下载最新版？").arg(catalogueVersion);
+    const QString question =
+        QStringLiteral("当前版本过低！最新版本为V%1版，是否前往下载最新版？").arg(catalogueVersion);
     QCOMPARE(boxes.texts(), asked ? QStringList({question, kRefreshed}) : QStringList{kRefreshed});
     if (asked) {
         QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Warning);
         QCOMPARE(boxes.shown().front().buttons, platform::MsgButtons::YesNo);
-        QCOMPARE(form.Label1->text(), QStringLiteral("最新版本为%1版,点击下载").arg(catalogueVersion));
+        QCOMPARE(form.Label1->text(),
+                 QStringLiteral("最新版本为%1版,点击下载").arg(catalogueVersion));
     }
     QCOMPARE(form.Label1->isHidden(), !asked);
     QCOMPARE(launcher.opened(), answerYes ? QStringList{Links::helpPage()} : QStringList{});

@@ -35,24 +35,40 @@ void TestCatalogueParser::line_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<ParseEvents>("expected");
-    QTest::newRow("header with trailing space") << "[DemoLib] " << ParseEvents{{Kind::Library, "DemoLib"}};
-    QTest::newRow("header without it loses a letter") << "[DemoLib]" << ParseEvents{{Kind::Library, "DemoLi"}};
+    QTest::newRow("header with trailing space")
+        << "[DemoLib] " << ParseEvents{{Kind::Library, "DemoLib"}};
+    QTest::newRow("header without it loses a letter")
+        << "[DemoLib]" << ParseEvents{{Kind::Library, "DemoLi"}};
     QTest::newRow("brackets and one character") << "[]x" << ParseEvents{{Kind::Library, ""}};
     QTest::newRow("only brackets") << "[]" << ParseEvents{{Kind::Library, ""}};
-    QTest::newRow("brackets removed everywhere") << "[a]b]c " << ParseEvents{{Kind::Library, "abc"}};
-    QTest::newRow("version") << QStringLiteral("版本号：2.1") << ParseEvents{{Kind::Version, "2.1"}};
-    QTest::newRow("version trailing space kept") << QStringLiteral("版本号：2.1 ") << ParseEvents{{Kind::Version, "2.1 "}};
-    QTest::newRow("ASCII colon keeps the key") << QStringLiteral("版本号:2.1") << ParseEvents{{Kind::Version, QStringLiteral("版本号:2.1")}};
+    QTest::newRow("brackets removed everywhere")
+        << "[a]b]c " << ParseEvents{{Kind::Library, "abc"}};
+    QTest::newRow("version") << QStringLiteral("版本号：2.1")
+                             << ParseEvents{{Kind::Version, "2.1"}};
+    QTest::newRow("version trailing space kept")
+        << QStringLiteral("版本号：2.1 ") << ParseEvents{{Kind::Version, "2.1 "}};
+    QTest::newRow("ASCII colon keeps the key")
+        << QStringLiteral("版本号:2.1")
+        << ParseEvents{{Kind::Version, QStringLiteral("版本号:2.1")}};
     QTest::newRow("announcement key removed twice")
-        << QStringLiteral("公告：欢迎公告：使用") << ParseEvents{{Kind::Announcement, QStringLiteral("欢迎使用")}};
-    QTest::newRow("program date") << QStringLiteral("软件更新日期：2026年1月1日") << ParseEvents{{Kind::ProgramDate, QStringLiteral("2026年1月1日")}};
-    QTest::newRow("library date") << QStringLiteral("库更新：2026年2月2日") << ParseEvents{{Kind::LibraryDate, QStringLiteral("2026年2月2日")}};
-    QTest::newRow("site") << QStringLiteral("分享网址：某网站[http://a.example/]") << ParseEvents{{Kind::Site, QStringLiteral("某网站[http://a.example/]")}};
-    QTest::newRow("example") << QStringLiteral("分享示例：Blink示例[blink01]") << ParseEvents{{Kind::Example, QStringLiteral("Blink示例[blink01]")}};
+        << QStringLiteral("公告：欢迎公告：使用")
+        << ParseEvents{{Kind::Announcement, QStringLiteral("欢迎使用")}};
+    QTest::newRow("program date") << QStringLiteral("软件更新日期：2026年1月1日")
+                                  << ParseEvents{
+                                         {Kind::ProgramDate, QStringLiteral("2026年1月1日")}};
+    QTest::newRow("library date") << QStringLiteral("库更新：2026年2月2日")
+                                  << ParseEvents{
+                                         {Kind::LibraryDate, QStringLiteral("2026年2月2日")}};
+    QTest::newRow("site") << QStringLiteral("分享网址：某网站[http://a.example/]")
+                          << ParseEvents{{Kind::Site, QStringLiteral("某网站[http://a.example/]")}};
+    QTest::newRow("example") << QStringLiteral("分享示例：Blink示例[blink01]")
+                             << ParseEvents{{Kind::Example, QStringLiteral("Blink示例[blink01]")}};
     QTest::newRow("header that is also a version")
-        << QStringLiteral("[版本号：3.0] ") << ParseEvents{{Kind::Library, QStringLiteral("版本号：3.0")}, {Kind::Version, "3.0"}};
+        << QStringLiteral("[版本号：3.0] ")
+        << ParseEvents{{Kind::Library, QStringLiteral("版本号：3.0")}, {Kind::Version, "3.0"}};
     QTest::newRow("announcement then library date")
-        << QStringLiteral("公告：库更新：x") << ParseEvents{{Kind::Announcement, QStringLiteral("库更新：x")}, {Kind::LibraryDate, "x"}};
+        << QStringLiteral("公告：库更新：x")
+        << ParseEvents{{Kind::Announcement, QStringLiteral("库更新：x")}, {Kind::LibraryDate, "x"}};
     QTest::newRow("key line") << QStringLiteral("库名=DemoLib") << ParseEvents{};
     QTest::newRow("key not at the start") << QStringLiteral(" 公告：x") << ParseEvents{};
     QTest::newRow("empty line") << "" << ParseEvents{};
@@ -88,11 +104,14 @@ void TestCatalogueParser::splitLines()
 
 void TestCatalogueParser::wholeFileInOrder()
 {
-    const QByteArray file = testing::catalogueText({
-        QStringLiteral("版本号：2.1"), QStringLiteral("公告：你好"), QStringLiteral("[舵机] "),
-        QStringLiteral("库名=舵机"), QStringLiteral("[DemoLib] "), QStringLiteral("库名=DemoLib")});
-    const ParseEvents expected{{Kind::Version, "2.1"}, {Kind::Announcement, QStringLiteral("你好")},
-                          {Kind::Library, QStringLiteral("舵机")}, {Kind::Library, "DemoLib"}};
+    const QByteArray file =
+        testing::catalogueText({QStringLiteral("版本号：2.1"), QStringLiteral("公告：你好"),
+                                QStringLiteral("[舵机] "), QStringLiteral("库名=舵机"),
+                                QStringLiteral("[DemoLib] "), QStringLiteral("库名=DemoLib")});
+    const ParseEvents expected{{Kind::Version, "2.1"},
+                               {Kind::Announcement, QStringLiteral("你好")},
+                               {Kind::Library, QStringLiteral("舵机")},
+                               {Kind::Library, "DemoLib"}};
     QCOMPARE(catalogue::parse(file), expected);
 }
 
@@ -101,7 +120,8 @@ void TestCatalogueParser::validity_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("valid");
     QTest::newRow("announcement line") << testing::toGbk(QStringLiteral("公告：x")) << true;
-    QTest::newRow("inside other text") << testing::toGbk(QStringLiteral("[a] \r\n库简介=见公告栏")) << true;
+    QTest::newRow("inside other text")
+        << testing::toGbk(QStringLiteral("[a] \r\n库简介=见公告栏")) << true;
     QTest::newRow("error page") << QByteArray("<html>404</html>") << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("UTF-8 instead of GBK") << QStringLiteral("公告：x").toUtf8() << false;

@@ -29,9 +29,11 @@ std::vector<zipmaker::Entry> version(char tag, bool withExtras)
 {
     std::vector<zipmaker::Entry> entries;
     for (int i = 0; i < 300; ++i)
-        entries.push_back(zipmaker::file(QStringLiteral("Lib/f%1.js").arg(i), QByteArray(3000, tag)));
+        entries.push_back(
+            zipmaker::file(QStringLiteral("Lib/f%1.js").arg(i), QByteArray(3000, tag)));
     for (int i = 0; withExtras && i < 100; ++i)
-        entries.push_back(zipmaker::file(QStringLiteral("Lib/g%1.js").arg(i), QByteArray(3000, tag)));
+        entries.push_back(
+            zipmaker::file(QStringLiteral("Lib/g%1.js").arg(i), QByteArray(3000, tag)));
     return entries;
 }
 
@@ -57,7 +59,8 @@ void TestCrashSafety::settingsFileIsOldOrNew()
     for (int i = 0; i < kKills; ++i) {
         runAndKill({"settings", file}, random);
         const QByteArray now = testing::readFile(file);
-        QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("kill %1 left %2 bytes").arg(i).arg(now.size())));
+        QVERIFY2(now == a || now == b,
+                 qPrintable(QStringLiteral("kill %1 left %2 bytes").arg(i).arg(now.size())));
     }
 }
 
@@ -77,7 +80,8 @@ void TestCrashSafety::catalogueCacheIsOldOrNew()
 void TestCrashSafety::libraryFolderIsOldOrNewVersion()
 {
     QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.zip")), b = dir.filePath(QStringLiteral("b.zip"));
+    const QString a = dir.filePath(QStringLiteral("a.zip")),
+                  b = dir.filePath(QStringLiteral("b.zip"));
     QVERIFY(zipmaker::write(a, version('A', false)));
     QVERIFY(zipmaker::write(b, version('B', true)));
     const QString target = dir.filePath(QStringLiteral("board/libraries/ThirdParty"));
@@ -92,12 +96,14 @@ void TestCrashSafety::libraryFolderIsOldOrNewVersion()
         const char tag = first.isEmpty() ? 0 : first.at(0);
         QVERIFY(tag == 'A' || tag == 'B');
         for (int f = 0; f < 300; ++f)
-            QCOMPARE(testing::readFile(lib + QStringLiteral("/f%1.js").arg(f)), QByteArray(3000, tag));
+            QCOMPARE(testing::readFile(lib + QStringLiteral("/f%1.js").arg(f)),
+                     QByteArray(3000, tag));
         const int extras = QDir(lib).entryList({QStringLiteral("g*.js")}, QDir::Files).size();
         QVERIFY2(extras == 0 || extras == 100, qPrintable(QString::number(extras)));
         if (tag == 'B')
             QCOMPARE(extras, 100);
-        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Lib"});
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Lib"});
     }
 }
 

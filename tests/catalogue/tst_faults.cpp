@@ -11,9 +11,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDirIterator>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -34,9 +34,11 @@ public:
     TmpfsMount(const QString& folder, int kilobytes) : m_folder(folder)
     {
         QDir().mkpath(folder);
-        m_mounted = ::geteuid() == 0 &&
-                    QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
-                                                                "tmpfs", folder}) == 0;
+        m_mounted =
+            ::geteuid() == 0 &&
+            QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
+                               "tmpfs", folder}) == 0;
     }
     ~TmpfsMount()
     {
@@ -57,9 +59,11 @@ private:
 QStringList tree(const QString& root)
 {
     QStringList paths;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
-        paths << QDir(root).relativeFilePath(it.next()) + QLatin1Char('=') + QString::fromLatin1(testing::readFile(it.filePath()).left(8));
+        paths << QDir(root).relativeFilePath(it.next()) + QLatin1Char('=') +
+                     QString::fromLatin1(testing::readFile(it.filePath()).left(8));
     paths.sort();
     return paths;
 }
@@ -81,8 +85,10 @@ struct Fixture : testing::WindowFixture
     QString board() const { return varnoa.boardsFolder() + QStringLiteral("/uno"); }
     void installOldLibrary() const
     {
-        testing::writeFile(varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt"), "old");
-        testing::writeFile(varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/old.js"), "old");
+        testing::writeFile(
+            varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt"), "old");
+        testing::writeFile(varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/old.js"),
+                           "old");
     }
     void installFromList()
     {
@@ -97,7 +103,8 @@ std::vector<zipmaker::Entry> newLibrary(int files = 3, int size = 10)
 {
     std::vector<zipmaker::Entry> entries;
     for (int i = 0; i < files; ++i)
-        entries.push_back(zipmaker::file(QStringLiteral("Lib/new%1.js").arg(i), QByteArray(size, 'n')));
+        entries.push_back(
+            zipmaker::file(QStringLiteral("Lib/new%1.js").arg(i), QByteArray(size, 'n')));
     return entries;
 }
 
@@ -121,13 +128,22 @@ void TestFaults::misbehavingCatalogueServer_data()
     QTest::addColumn<HttpServer::Response>("response");
     QTest::addColumn<QString>("message");
     const QByteArray catalogue = testing::toGbk(QStringLiteral("公告：x\r\n[A] \r\n"));
-    QTest::newRow("closes mid-body") << HttpServer::Response{200, catalogue + QByteArray(4000, ' '), Behaviour::CloseMidBody, {}}
-                                     << kParseFailed;
-    QTest::newRow("stalls") << HttpServer::Response{200, catalogue, Behaviour::Stall, {}} << kParseFailed;
-    QTest::newRow("huge body") << HttpServer::Response{200, catalogue + QByteArray(3 * 1024 * 1024, ' '), Behaviour::Normal, {}}
+    QTest::newRow("closes mid-body")
+        << HttpServer::Response{200, catalogue + QByteArray(4000, ' '), Behaviour::CloseMidBody, {}}
+        << kParseFailed;
+    QTest::newRow("stalls") << HttpServer::Response{200, catalogue, Behaviour::Stall, {}}
+                            << kParseFailed;
+    QTest::newRow("huge body") << HttpServer::Response{200,
+                                                       catalogue + QByteArray(3 * 1024 * 1024, ' '),
+                                                       Behaviour::Normal,
+                                                       {}}
                                << kParseFailed;
-    QTest::newRow("redirects in a loop") << HttpServer::Response{302, {}, Behaviour::Redirect, "/KU.txt"} << kParseFailed;
-    QTest::newRow("not GBK") << HttpServer::Response{200, QStringLiteral("公告：x\r\n[A] \r\n").toUtf8(), Behaviour::Normal, {}}
+    QTest::newRow("redirects in a loop")
+        << HttpServer::Response{302, {}, Behaviour::Redirect, "/KU.txt"} << kParseFailed;
+    QTest::newRow("not GBK") << HttpServer::Response{200,
+                                                     QStringLiteral("公告：x\r\n[A] \r\n").toUtf8(),
+                                                     Behaviour::Normal,
+                                                     {}}
                              << kUpdateFailed;
 }
 
@@ -142,7 +158,8 @@ void TestFaults::misbehavingCatalogueServer()
     QVERIFY(!f.form->Label2->isHidden());
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
     QCOMPARE(testing::readFile(f.program.settingsFile()), f.settingsBefore);
-    QCOMPARE(QDir(f.program.folder() + QStringLiteral("/Halvik/ku")).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(f.program.folder() + QStringLiteral("/Halvik/ku"))
+                 .entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("Ku.txt")});
 }
 
@@ -152,12 +169,16 @@ void TestFaults::misbehavingArchiveServer_data()
     QTest::addColumn<QString>("message"); // prefix
     const QByteArray zip = zipmaker::build(newLibrary(50, 2000));
     const QString failed = QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：");
-    QTest::newRow("closes mid-body") << HttpServer::Response{200, zip, Behaviour::CloseMidBody, {}} << failed + "-";
+    QTest::newRow("closes mid-body")
+        << HttpServer::Response{200, zip, Behaviour::CloseMidBody, {}} << failed + "-";
     QTest::newRow("stalls") << HttpServer::Response{200, zip, Behaviour::Stall, {}} << failed + "-";
-    QTest::newRow("redirects in a loop") << HttpServer::Response{302, {}, Behaviour::Redirect, "/Lib.zip"} << failed + "-";
-    QTest::newRow("error page") << HttpServer::Response{500, "<html/>", Behaviour::Normal, {}} << failed + "500";
-    QTest::newRow("not an archive") << HttpServer::Response{200, "<html>oops</html>", Behaviour::Normal, {}}
-                                    << QStringLiteral("解压失败\n");
+    QTest::newRow("redirects in a loop")
+        << HttpServer::Response{302, {}, Behaviour::Redirect, "/Lib.zip"} << failed + "-";
+    QTest::newRow("error page") << HttpServer::Response{500, "<html/>", Behaviour::Normal, {}}
+                                << failed + "500";
+    QTest::newRow("not an archive")
+        << HttpServer::Response{200, "<html>oops</html>", Behaviour::Normal, {}}
+        << QStringLiteral("解压失败\n");
 }
 
 void TestFaults::misbehavingArchiveServer()
@@ -172,7 +193,8 @@ void TestFaults::misbehavingArchiveServer()
     QVERIFY2(f.boxes.texts().last().startsWith(message), qPrintable(f.boxes.texts().last()));
     QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
-    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")});
     QCOMPARE(testing::readFile(f.program.settingsFile()), f.settingsBefore);
 }
@@ -194,7 +216,8 @@ void TestFaults::readOnlyDataFolder()
     f.boxes.clear();
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
     f.installFromList();
-    QVERIFY(f.boxes.texts().value(0).startsWith(QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
+    QVERIFY(f.boxes.texts().value(0).startsWith(
+        QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
 }
 
 void TestFaults::readOnlyBoardFolder()
@@ -208,7 +231,8 @@ void TestFaults::readOnlyBoardFolder()
     const QStringList before = tree(f.varnoa.thirdParty(QStringLiteral("uno")));
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
     f.installFromList();
-    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")), qPrintable(f.boxes.texts().last()));
+    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")),
+             qPrintable(f.boxes.texts().last()));
     QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
 }
@@ -231,9 +255,11 @@ void TestFaults::fullFileSystem()
     }
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(big));
     f.installFromList();
-    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")), qPrintable(f.boxes.texts().last()));
+    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")),
+             qPrintable(f.boxes.texts().last()));
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
-    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(f.board() + QStringLiteral("/libraries"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")});
 }
 

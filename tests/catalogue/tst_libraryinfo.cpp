@@ -16,8 +16,13 @@ Q_DECLARE_METATYPE(libinfo::Case)
 
 namespace {
 
-const QStringList kListed = {QStringLiteral("DemoLib"), QStringLiteral("张三"), QStringLiteral("1.2"), QStringLiteral("UNO"),
-                             QStringLiteral("2026-01-01"), QStringLiteral("qq"), QStringLiteral("http://x.example/"),
+const QStringList kListed = {QStringLiteral("DemoLib"),
+                             QStringLiteral("张三"),
+                             QStringLiteral("1.2"),
+                             QStringLiteral("UNO"),
+                             QStringLiteral("2026-01-01"),
+                             QStringLiteral("qq"),
+                             QStringLiteral("http://x.example/"),
                              QStringLiteral("演示")};
 
 } // namespace
@@ -40,26 +45,33 @@ void TestLibraryInfo::compose_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("buttons"); // install update reinstall openers
 
-    const QString listedBody = QStringLiteral("作者：张三\r\n网络库版本：1.2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
-                                              "联系方式：qq\r\n网址：http://x.example/\r\n\r\n库简介：演示");
-    QTest::newRow("listed, not installed") << kListed << QStringList{"", ""} << Case::ListedNotInstalled
-                                           << QStringLiteral("库名：DemoLib\r\n") + listedBody << "1000";
+    const QString listedBody =
+        QStringLiteral("作者：张三\r\n网络库版本：1.2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
+                       "联系方式：qq\r\n网址：http://x.example/\r\n\r\n库简介：演示");
+    QTest::newRow("listed, not installed")
+        << kListed << QStringList{"", ""} << Case::ListedNotInstalled
+        << QStringLiteral("库名：DemoLib\r\n") + listedBody << "1000";
     QTest::newRow("installed, same version")
         << kListed << QStringList{"DemoLib", "1.2"} << Case::InstalledAndListed
-        << QStringLiteral("库名：DemoLib\r\n作者：张三\r\n本地版本：1.2\r\n网络库版本：1.2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
+        << QStringLiteral("库名：DemoLib\r\n作者：张三\r\n本地版本：1.2\r\n网络库版本：1."
+                          "2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
                           "联系方式：qq\r\n网址：http://x.example/\r\n\r\n库简介：演示")
         << "0011";
-    QTest::newRow("installed, older version") << kListed << QStringList{"DemoLib", "1.1"} << Case::InstalledAndListed
-                                              << QString() << "0101";
+    QTest::newRow("installed, older version") << kListed << QStringList{"DemoLib", "1.1"}
+                                              << Case::InstalledAndListed << QString() << "0101";
     QTest::newRow("installed, version differs only in spelling")
-        << kListed << QStringList{"DemoLib", "1.2 "} << Case::InstalledAndListed << QString() << "0101";
+        << kListed << QStringList{"DemoLib", "1.2 "} << Case::InstalledAndListed << QString()
+        << "0101";
     QTest::newRow("installed, not listed")
         << QStringList(8) << QStringList{"X", "9"} << Case::InstalledNotListed
-        << QStringLiteral("库名：Mine\r\n作者：\r\n网络库版本：\r\n更新日期：\r\n联系方式：\r\n网址：\r\n\r\n库简介：") << "0001";
-    QTest::newRow("neither")
-        << QStringList(8) << QStringList{"", ""} << Case::Neither
-        << QStringLiteral("库名：Mine\r\n作者：\r\n网络库版本：\r\n适用板卡：\r\n更新日期：\r\n联系方式：\r\n网址：\r\n\r\n库简介：")
+        << QStringLiteral("库名：Mine\r\n作者：\r\n网络库版本：\r\n更新日期：\r\n联系方式：\r\n网址"
+                          "：\r\n\r\n库简介：")
         << "0001";
+    QTest::newRow("neither") << QStringList(8) << QStringList{"", ""} << Case::Neither
+                             << QStringLiteral(
+                                    "库名：Mine\r\n作者：\r\n网络库版本：\r\n适用板卡：\r\n更新日期"
+                                    "：\r\n联系方式：\r\n网址：\r\n\r\n库简介：")
+                             << "0001";
 }
 
 void TestLibraryInfo::compose()
@@ -69,7 +81,8 @@ void TestLibraryInfo::compose()
     QFETCH(Case, which);
     QFETCH(QString, text);
     QFETCH(QString, buttons);
-    const QString selected = catalogue.value(0).isEmpty() ? QStringLiteral("Mine") : catalogue.value(0);
+    const QString selected =
+        catalogue.value(0).isEmpty() ? QStringLiteral("Mine") : catalogue.value(0);
     const libinfo::Panel panel = libinfo::compose(selected, catalogue, readme);
     QCOMPARE(panel.which, which);
     if (!text.isEmpty())
@@ -84,11 +97,20 @@ void TestLibraryInfo::panelFromRealFiles_data()
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("installedVersion"); // empty: not installed
     QTest::addColumn<QString>("visible");          // which of 13 19 6 101 are shown
-    QTest::newRow("listed, not installed") << "DemoLib" << "" << "13";
-    QTest::newRow("installed, same version") << "DemoLib" << "1.2" << "6 101";
-    QTest::newRow("installed, newer in catalogue") << "DemoLib" << "1.0" << "19 101";
-    QTest::newRow("installed, not listed") << QStringLiteral("本地库") << "0.1" << "101";
-    QTest::newRow("neither") << "Nothing" << "" << "101";
+    QTest::newRow("listed, not installed") << "DemoLib"
+                                           << ""
+                                           << "13";
+    QTest::newRow("installed, same version") << "DemoLib"
+                                             << "1.2"
+                                             << "6 101";
+    QTest::newRow("installed, newer in catalogue") << "DemoLib"
+                                                   << "1.0"
+                                                   << "19 101";
+    QTest::newRow("installed, not listed") << QStringLiteral("本地库") << "0.1"
+                                           << "101";
+    QTest::newRow("neither") << "Nothing"
+                             << ""
+                             << "101";
 }
 
 void TestLibraryInfo::panelFromRealFiles()
@@ -101,9 +123,10 @@ void TestLibraryInfo::panelFromRealFiles()
     varnoa.addBoard(QStringLiteral("uno"));
     if (!installedVersion.isEmpty())
         varnoa.addLibrary(QStringLiteral("uno"), library, installedVersion);
-    testing::writeFile(program.cacheFile(),
-                       testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "), QStringLiteral("库名=DemoLib"),
-                                               QStringLiteral("库版本=1.2")}));
+    testing::writeFile(
+        program.cacheFile(),
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
+                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")}));
     Form1 form(program.folder());
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
@@ -115,8 +138,10 @@ void TestLibraryInfo::panelFromRealFiles()
     QCOMPARE(form.selectedLibrary, library);
     QVERIFY(!form.Text11->isHidden());
     QStringList shown;
-    const std::pair<const char*, QPushButton*> buttons[] = {
-        {"13", form.Command13}, {"19", form.Command19}, {"6", form.Command6}, {"101", form.Command101}};
+    const std::pair<const char*, QPushButton*> buttons[] = {{"13", form.Command13},
+                                                            {"19", form.Command19},
+                                                            {"6", form.Command6},
+                                                            {"101", form.Command101}};
     for (const auto& [name, button] : buttons) {
         if (!button->isHidden())
             shown << QLatin1String(name);

@@ -20,16 +20,19 @@ const QString kBoard = QStringLiteral("uno");
 using testing::kInstalled;
 using testing::kOpenVarnoa;
 
-QString confirmation(const QString& library) { return testing::installQuestion(library, kBoard); }
+QString confirmation(const QString& library)
+{
+    return testing::installQuestion(library, kBoard);
+}
 
 Entries libraryArchive(const QString& name)
 {
     return {zipmaker::folder(name + QLatin1Char('/')),
-            zipmaker::file(name + QStringLiteral("/readme.txt"),
-                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name))),
+            zipmaker::file(
+                name + QStringLiteral("/readme.txt"),
+                testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name))),
             zipmaker::file(name + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>")};
 }
-
 
 struct Fixture : testing::WindowFixture
 {
@@ -60,7 +63,7 @@ void TestNetworkInstall::install_data()
     QTest::addColumn<QString>("library");
     QTest::addColumn<Entries>("archive");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QList<int>>("answers"); // confirmation, launch: 1 = OK
+    QTest::addColumn<QList<int>>("answers");   // confirmation, launch: 1 = OK
     QTest::addColumn<QStringList>("messages"); // a trailing "*" matches any rest
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<bool>("launched");
@@ -74,22 +77,28 @@ void TestNetworkInstall::install_data()
         << QStringList{confirmation(lib), kInstalled, kOpenVarnoa} << QStringList{lib} << true;
     QTest::newRow("chinese name, GBK entries")
         << QStringLiteral("舵机库")
-        << Entries{Entry{testing::toGbk(QStringLiteral("舵机库/readme.txt")), "x", Entry::Type::File, false}} << 200
-        << QList<int>{1, 0} << QStringList{confirmation(QStringLiteral("舵机库")), kInstalled, kOpenVarnoa}
+        << Entries{Entry{testing::toGbk(QStringLiteral("舵机库/readme.txt")), "x",
+                         Entry::Type::File, false}}
+        << 200 << QList<int>{1, 0}
+        << QStringList{confirmation(QStringLiteral("舵机库")), kInstalled, kOpenVarnoa}
         << QStringList{QStringLiteral("舵机库")} << false;
-    QTest::newRow("cancel at confirmation") << lib << libraryArchive(lib) << 200 << QList<int>{0}
-                                            << QStringList{confirmation(lib)} << QStringList{} << false;
-    QTest::newRow("archive missing on server")
-        << lib << Entries{} << 404 << QList<int>{} << QStringList{QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404")}
+    QTest::newRow("cancel at confirmation")
+        << lib << libraryArchive(lib) << 200 << QList<int>{0} << QStringList{confirmation(lib)}
         << QStringList{} << false;
-    QTest::newRow("traversal entry") << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}
-                                     << 200 << QList<int>{1} << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")}
-                                     << QStringList{} << false;
-    QTest::newRow("absolute entry") << lib << Entries{zipmaker::file("/tmp/corvalen-abs", "e")} << 200 << QList<int>{1}
-                                    << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{} << false;
-    QTest::newRow("link pointing outside") << lib << Entries{zipmaker::symlink("DemoLib", "/tmp")} << 200 << QList<int>{1}
-                                           << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{}
-                                           << false;
+    QTest::newRow("archive missing on server")
+        << lib << Entries{} << 404 << QList<int>{}
+        << QStringList{QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404")}
+        << QStringList{} << false;
+    QTest::newRow("traversal entry")
+        << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}
+        << 200 << QList<int>{1} << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")}
+        << QStringList{} << false;
+    QTest::newRow("absolute entry")
+        << lib << Entries{zipmaker::file("/tmp/corvalen-abs", "e")} << 200 << QList<int>{1}
+        << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{} << false;
+    QTest::newRow("link pointing outside")
+        << lib << Entries{zipmaker::symlink("DemoLib", "/tmp")} << 200 << QList<int>{1}
+        << QStringList{confirmation(lib), QStringLiteral("解压失败\n*")} << QStringList{} << false;
 }
 
 void TestNetworkInstall::install()
@@ -121,10 +130,15 @@ void TestNetworkInstall::install()
     if (status != 200 || messages.value(1).startsWith(QStringLiteral("解压失败")))
         QCOMPARE(f.boxes.shown().back().icon, platform::MsgIcon::Warning);
     QCOMPARE(testing::items(f.form->List3), installed);
-    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), installed);
-    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             installed);
+    QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/.."))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")}); // no staging folder left behind
-    QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QLatin1Char('/') + library + QStringLiteral(".zip")), status == 200);
+    QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QLatin1Char('/') + library +
+                               QStringLiteral(".zip")),
+             status == 200);
     QCOMPARE(f.launcher.launched().size(), std::size_t(launched ? 1 : 0));
     if (launched)
         QCOMPARE(f.launcher.launched().front().target, f.varnoa.exe());
@@ -139,12 +153,26 @@ void TestNetworkInstall::refusedBeforeDownload_data()
     QTest::addColumn<QString>("library"); // "<none>": nothing selected
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no board") << "" << "DemoLib" << "exe" << QStringLiteral("请先选择对应板块后重试！！");
-    QTest::newRow("nothing selected") << "uno" << "<none>" << "exe" << QStringLiteral("请先在网络库列表中选择要安装的库！");
-    QTest::newRow("parent as name") << "uno" << ".." << "exe" << QStringLiteral("库名称“..”不能用作文件夹名，无法安装！");
-    QTest::newRow("separator in name") << "uno" << "a/b" << "exe" << QStringLiteral("库名称“a/b”不能用作文件夹名，无法安装！");
-    QTest::newRow("empty name") << "uno" << "" << "exe" << QStringLiteral("库名称“”不能用作文件夹名，无法安装！");
-    QTest::newRow("no valid host path") << "uno" << "DemoLib" << QStringLiteral("获取Varnoa路径")
+    QTest::newRow("no board") << ""
+                              << "DemoLib"
+                              << "exe" << QStringLiteral("请先选择对应板块后重试！！");
+    QTest::newRow("nothing selected")
+        << "uno"
+        << "<none>"
+        << "exe" << QStringLiteral("请先在网络库列表中选择要安装的库！");
+    QTest::newRow("parent as name")
+        << "uno"
+        << ".."
+        << "exe" << QStringLiteral("库名称“..”不能用作文件夹名，无法安装！");
+    QTest::newRow("separator in name")
+        << "uno"
+        << "a/b"
+        << "exe" << QStringLiteral("库名称“a/b”不能用作文件夹名，无法安装！");
+    QTest::newRow("empty name") << "uno"
+                                << ""
+                                << "exe" << QStringLiteral("库名称“”不能用作文件夹名，无法安装！");
+    QTest::newRow("no valid host path") << "uno"
+                                        << "DemoLib" << QStringLiteral("获取Varnoa路径")
                                         << QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
 }
 
@@ -171,13 +199,17 @@ void TestNetworkInstall::failedDownloadKeepsEarlierArchive()
     Fixture f;
     const QString archive = f.program.archiveFolder() + QStringLiteral("/DemoLib.zip");
     testing::writeFile(archive, "earlier archive");
-    f.server.route(QStringLiteral("/DemoLib.zip"), {200, QByteArray(100000, 'z'), HttpServer::Response::Behaviour::CloseMidBody, {}});
+    f.server.route(
+        QStringLiteral("/DemoLib.zip"),
+        {200, QByteArray(100000, 'z'), HttpServer::Response::Behaviour::CloseMidBody, {}});
     f.select(QStringLiteral("DemoLib"));
     f.form->networkInstall().Command6_Click();
     QCOMPARE(f.boxes.texts().size(), 1);
-    QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
+    QVERIFY(f.boxes.texts().first().startsWith(
+        QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
     QCOMPARE(testing::readFile(archive), QByteArray("earlier archive"));
-    QCOMPARE(QDir(f.program.archiveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"DemoLib.zip"});
+    QCOMPARE(QDir(f.program.archiveFolder()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"DemoLib.zip"});
 }
 
 void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
@@ -185,7 +217,8 @@ void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
     Fixture f;
     testing::writeFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt"), "mine");
     testing::writeFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt"), "old");
-    f.server.serve(QStringLiteral("/DemoLib.zip"), zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
+    f.server.serve(QStringLiteral("/DemoLib.zip"),
+                   zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
     f.select(QStringLiteral("DemoLib"));
     for (int round = 0; round < 2; ++round) {
         f.boxes.answer(platform::MsgAnswer::Ok);
@@ -193,8 +226,10 @@ void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
         f.form->networkInstall().Command6_Click();
     }
     QCOMPARE(f.server.hits(QStringLiteral("/DemoLib.zip")), 2);
-    QCOMPARE(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt")), QByteArray("mine"));
-    QVERIFY(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt")).contains("1.0"));
+    QCOMPARE(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt")),
+             QByteArray("mine"));
+    QVERIFY(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt"))
+                .contains("1.0"));
 }
 
 QTEST_MAIN(TestNetworkInstall)

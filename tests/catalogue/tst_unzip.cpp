@@ -54,7 +54,8 @@ void TestUnzip::entryNames_data()
     QTest::newRow("file") << "Lib/readme.txt" << QStringList{"Lib", "readme.txt"};
     QTest::newRow("folder") << "Lib/block/" << QStringList{"Lib", "block"};
     QTest::newRow("backslashes") << "Lib\\a.js" << QStringList{"Lib", "a.js"};
-    QTest::newRow("chinese") << QStringLiteral("舵机/说明.txt") << QStringList{QStringLiteral("舵机"), QStringLiteral("说明.txt")};
+    QTest::newRow("chinese") << QStringLiteral("舵机/说明.txt")
+                             << QStringList{QStringLiteral("舵机"), QStringLiteral("说明.txt")};
     QTest::newRow("parent") << "../x" << QStringList{};
     QTest::newRow("parent inside") << "Lib/../../x" << QStringList{};
     QTest::newRow("parent with backslash") << "Lib\\..\\..\\x" << QStringList{};
@@ -84,23 +85,28 @@ void TestUnzip::archives_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QStringList>("installed");
 
-    QTest::newRow("library folder") << Entries{zipmaker::folder("Lib/"), zipmaker::file("Lib/readme.txt", "r"),
-                                               zipmaker::file("Lib/block/Lib.js", "b")}
-                                    << true << QStringList{"Lib", "Lib/block", "Lib/block/Lib.js", "Lib/readme.txt"};
-    QTest::newRow("files without folder entries") << Entries{zipmaker::file("A/b/c.txt", "c")} << true
-                                                  << QStringList{"A", "A/b", "A/b/c.txt"};
+    QTest::newRow("library folder")
+        << Entries{zipmaker::folder("Lib/"), zipmaker::file("Lib/readme.txt", "r"),
+                   zipmaker::file("Lib/block/Lib.js", "b")}
+        << true << QStringList{"Lib", "Lib/block", "Lib/block/Lib.js", "Lib/readme.txt"};
+    QTest::newRow("files without folder entries") << Entries{zipmaker::file("A/b/c.txt", "c")}
+                                                  << true << QStringList{"A", "A/b", "A/b/c.txt"};
     QTest::newRow("GBK name without UTF-8 flag")
         << Entries{gbkNamed(QStringLiteral("舵机库/说明.txt"), "x")} << true
         << QStringList{QStringLiteral("舵机库"), QStringLiteral("舵机库/说明.txt")};
-    QTest::newRow("UTF-8 name with flag") << Entries{zipmaker::file(QStringLiteral("库/a.txt"), "x")} << true
-                                          << QStringList{QStringLiteral("库"), QStringLiteral("库/a.txt")};
-    QTest::newRow("parent traversal") << Entries{zipmaker::file("Lib/a.txt", "a"), zipmaker::file("../evil.txt", "e")}
-                                      << false << QStringList{};
-    QTest::newRow("absolute path") << Entries{zipmaker::file("/tmp/corvalen-evil.txt", "e")} << false << QStringList{};
-    QTest::newRow("symlink pointing outside") << Entries{zipmaker::symlink("Lib/link", "../../..")} << false
-                                              << QStringList{};
+    QTest::newRow("UTF-8 name with flag")
+        << Entries{zipmaker::file(QStringLiteral("库/a.txt"), "x")} << true
+        << QStringList{QStringLiteral("库"), QStringLiteral("库/a.txt")};
+    QTest::newRow("parent traversal")
+        << Entries{zipmaker::file("Lib/a.txt", "a"), zipmaker::file("../evil.txt", "e")} << false
+        << QStringList{};
+    QTest::newRow("absolute path")
+        << Entries{zipmaker::file("/tmp/corvalen-evil.txt", "e")} << false << QStringList{};
+    QTest::newRow("symlink pointing outside")
+        << Entries{zipmaker::symlink("Lib/link", "../../..")} << false << QStringList{};
     QTest::newRow("symlink then file through it")
-        << Entries{zipmaker::symlink("Lib", "/tmp"), zipmaker::file("Lib/evil.txt", "e")} << false << QStringList{};
+        << Entries{zipmaker::symlink("Lib", "/tmp"), zipmaker::file("Lib/evil.txt", "e")} << false
+        << QStringList{};
     QTest::newRow("empty archive") << Entries{} << true << QStringList{};
 }
 
@@ -120,8 +126,10 @@ void TestUnzip::archives()
     QCOMPARE(result.error.isEmpty(), ok);
     QCOMPARE(tree(target), installed);
     // Nothing beside the destination: no staging folder left, nothing escaped.
-    QCOMPARE(tree(dir.filePath(QStringLiteral("board"))).filter(QRegularExpression("^[^/]+$")), QStringList{"ThirdParty"});
-    QCOMPARE(tree(dir.path()).filter(QRegularExpression("^[^/]+$")), QStringList({"a.zip", "board"}));
+    QCOMPARE(tree(dir.filePath(QStringLiteral("board"))).filter(QRegularExpression("^[^/]+$")),
+             QStringList{"ThirdParty"});
+    QCOMPARE(tree(dir.path()).filter(QRegularExpression("^[^/]+$")),
+             QStringList({"a.zip", "board"}));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/corvalen-evil.txt")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil.txt")));
 }
@@ -133,7 +141,8 @@ void TestUnzip::mergesIntoExistingLibrary()
     testing::writeFile(target + QStringLiteral("/Lib/old.txt"), "kept");
     testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
     const QString zip = dir.filePath(QStringLiteral("a.zip"));
-    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/readme.txt", "new"), zipmaker::file("Lib/new.txt", "n")}));
+    QVERIFY(zipmaker::write(
+        zip, {zipmaker::file("Lib/readme.txt", "new"), zipmaker::file("Lib/new.txt", "n")}));
     QVERIFY(unzip::unzipFile(zip, target).ok);
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("new"));
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/old.txt")), QByteArray("kept"));
@@ -145,7 +154,8 @@ void TestUnzip::damagedArchiveLeavesInstalledCopy()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("ThirdParty"));
     testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
-    QByteArray bytes = zipmaker::build({zipmaker::file("Lib/readme.txt", "new"), zipmaker::file("Lib/b.txt", QByteArray(5000, 'b'))});
+    QByteArray bytes = zipmaker::build({zipmaker::file("Lib/readme.txt", "new"),
+                                        zipmaker::file("Lib/b.txt", QByteArray(5000, 'b'))});
     bytes.truncate(bytes.size() - 200); // lose the central directory and part of the data
     const QString zip = dir.filePath(QStringLiteral("a.zip"));
     testing::writeFile(zip, bytes);
@@ -156,7 +166,8 @@ void TestUnzip::damagedArchiveLeavesInstalledCopy()
     testing::writeFile(zip, "<html>not found</html>");
     QVERIFY(!unzip::unzipFile(zip, target).ok);
     QVERIFY(!unzip::unzipFile(dir.filePath(QStringLiteral("missing.zip")), target).ok);
-    QCOMPARE(tree(dir.path()).filter(QRegularExpression("^[^/]+$")), QStringList({"ThirdParty", "a.zip"}));
+    QCOMPARE(tree(dir.path()).filter(QRegularExpression("^[^/]+$")),
+             QStringList({"ThirdParty", "a.zip"}));
 }
 
 void TestUnzip::createsOnlyTheLastLevel()
@@ -175,7 +186,8 @@ void TestUnzip::removesStagingLeftByAKilledInstall()
 {
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral(".corvalen-unpack-OLD123"));
-    const QString recent = dir.filePath(QStringLiteral(".corvalen-unpack-NEW123")); // perhaps another install at work
+    const QString recent =
+        dir.filePath(QStringLiteral(".corvalen-unpack-NEW123")); // perhaps another install at work
     testing::writeFile(old + QStringLiteral("/Lib/a.txt"), "a");
     testing::writeFile(recent + QStringLiteral("/Lib/a.txt"), "a");
     QCOMPARE(QProcess::execute(QStringLiteral("touch"), {"-d", "2 days ago", old}), 0);

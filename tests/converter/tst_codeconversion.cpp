@@ -24,14 +24,22 @@ void TestCodeConversion::lines_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("three lines") << "void setup(){\r\n  Serial.begin(9600);\r\n}"
                                  << "'void setup(){\\n'\r\n+'  Serial.begin(9600);\\n'\r\n+'}\\n'";
-    QTest::newRow("one line") << "delay(500);" << "'delay(500);\\n'\r\n";
-    QTest::newRow("two lines, no trailing break") << "a();\r\nb();" << "'a();\\n'\r\n+'b();\\n'";
-    QTest::newRow("trailing CR LF") << "a();\r\nb();\r\n" << "'a();\\n'\r\n+'b();\\n'\r\n+'\\n'";
-    QTest::newRow("lone CR LF") << "\r\n" << "'\\n'\r\n+'\\n'";
-    QTest::newRow("empty middle line") << "a\r\n\r\nb" << "'a\\n'\r\n+'\\n'\r\n+'b\\n'";
-    QTest::newRow("quotes not escaped") << "Serial.print('a');" << "'Serial.print('a');\\n'\r\n";
-    QTest::newRow("bare LF and CR stay inside") << "a\nb\rc" << "'a\nb\rc\\n'\r\n";
-    QTest::newRow("empty source") << "" << "";
+    QTest::newRow("one line") << "delay(500);"
+                              << "'delay(500);\\n'\r\n";
+    QTest::newRow("two lines, no trailing break") << "a();\r\nb();"
+                                                  << "'a();\\n'\r\n+'b();\\n'";
+    QTest::newRow("trailing CR LF") << "a();\r\nb();\r\n"
+                                    << "'a();\\n'\r\n+'b();\\n'\r\n+'\\n'";
+    QTest::newRow("lone CR LF") << "\r\n"
+                                << "'\\n'\r\n+'\\n'";
+    QTest::newRow("empty middle line") << "a\r\n\r\nb"
+                                       << "'a\\n'\r\n+'\\n'\r\n+'b\\n'";
+    QTest::newRow("quotes not escaped") << "Serial.print('a');"
+                                        << "'Serial.print('a');\\n'\r\n";
+    QTest::newRow("bare LF and CR stay inside") << "a\nb\rc"
+                                                << "'a\nb\rc\\n'\r\n";
+    QTest::newRow("empty source") << ""
+                                  << "";
 }
 
 void TestCodeConversion::lines()
@@ -45,9 +53,12 @@ void TestCodeConversion::values_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pin") << "pin" << "'+pin+'";
-    QTest::newRow("empty") << "" << "'++'";
-    QTest::newRow("line breaks pass through") << "a\r\nb" << "'+a\r\nb+'";
+    QTest::newRow("pin") << "pin"
+                         << "'+pin+'";
+    QTest::newRow("empty") << ""
+                           << "'++'";
+    QTest::newRow("line breaks pass through") << "a\r\nb"
+                                              << "'+a\r\nb+'";
 }
 
 void TestCodeConversion::values()
@@ -71,7 +82,8 @@ void TestCodeConversion::largeSourceConvertsCompletely()
 
 void TestCodeConversion::sampleGivesThirtySevenEntries()
 {
-    const QStringList entries = conversion::convertLines(sampleSketch()).split(QStringLiteral("\r\n"));
+    const QStringList entries =
+        conversion::convertLines(sampleSketch()).split(QStringLiteral("\r\n"));
     QCOMPARE(entries.size(), 37);
     QCOMPARE(entries[0], QStringLiteral("'示例代码\\n'"));
     QCOMPARE(entries[1], QStringLiteral("+'void setup(){\\n'"));
@@ -85,12 +97,24 @@ void TestCodeConversion::clipboardLineBreaks_data()
     QTest::addColumn<Style>("style");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("output");   // a converter result
-    QTest::addColumn<QString>("copied");   // what the clipboard receives for it
-    QTest::newRow("windows unchanged") << Style::Windows << "a\r\nb\nc\rd" << "a\r\nb\nc\rd" << "x\r\ny" << "x\r\ny";
-    QTest::newRow("unix LF is a break") << Style::Unix << "a\nb\n" << "a\r\nb\r\n" << "x\r\ny" << "x\ny";
-    QTest::newRow("unix CR LF kept") << Style::Unix << "a\r\nb" << "a\r\nb" << "x" << "x";
-    QTest::newRow("unix bare CR stays") << Style::Unix << "a\rb" << "a\rb" << "x\ry" << "x\ry";
+    QTest::addColumn<QString>("output"); // a converter result
+    QTest::addColumn<QString>("copied"); // what the clipboard receives for it
+    QTest::newRow("windows unchanged") << Style::Windows << "a\r\nb\nc\rd"
+                                       << "a\r\nb\nc\rd"
+                                       << "x\r\ny"
+                                       << "x\r\ny";
+    QTest::newRow("unix LF is a break") << Style::Unix << "a\nb\n"
+                                        << "a\r\nb\r\n"
+                                        << "x\r\ny"
+                                        << "x\ny";
+    QTest::newRow("unix CR LF kept") << Style::Unix << "a\r\nb"
+                                     << "a\r\nb"
+                                     << "x"
+                                     << "x";
+    QTest::newRow("unix bare CR stays") << Style::Unix << "a\rb"
+                                        << "a\rb"
+                                        << "x\ry"
+                                        << "x\ry";
 }
 
 void TestCodeConversion::clipboardLineBreaks()

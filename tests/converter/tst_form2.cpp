@@ -16,7 +16,10 @@
 
 namespace {
 
-QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+QClipboard* clipboard()
+{
+    return QGuiApplication::clipboard();
+}
 
 } // namespace
 
@@ -72,11 +75,15 @@ void TestForm2::convertWithCopy()
         QTest::mouseClick(form.Command4, Qt::LeftButton);
     else
         QTest::mouseClick(form.Command9, Qt::LeftButton);
-    const QString expected = lines ? QStringLiteral("'a();\\n'\r\n+'b();\\n'") : QStringLiteral("'+a();\r\nb();+'");
+    const QString expected =
+        lines ? QStringLiteral("'a();\\n'\r\n+'b();\\n'") : QStringLiteral("'+a();\r\nb();+'");
     QCOMPARE(form.outputText(), expected);
-    QCOMPARE(form.Text2->toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QCOMPARE(clipboard()->text(), copyAfter ? clipboardtext::toClipboard(expected) : QStringLiteral("untouched"));
-    QCOMPARE(form.Label2->text(), copyAfter ? QStringLiteral("已复制转换后的代码") : QStringLiteral("代码转化成功！"));
+    QCOMPARE(form.Text2->toPlainText(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(clipboard()->text(),
+             copyAfter ? clipboardtext::toClipboard(expected) : QStringLiteral("untouched"));
+    QCOMPARE(form.Label2->text(),
+             copyAfter ? QStringLiteral("已复制转换后的代码") : QStringLiteral("代码转化成功！"));
     QVERIFY(!form.Frame1->isHidden());
     QVERIFY(form.Timer1.isActive());
 }

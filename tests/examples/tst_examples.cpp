@@ -16,7 +16,10 @@ namespace {
 
 struct Fixture : testing::WindowFixture
 {
-    QString examplesFolder() const { return varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples"); }
+    QString examplesFolder() const
+    {
+        return varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples");
+    }
     void addExample(const QString& entry)
     {
         form->List6->addItem(entry);
@@ -46,14 +49,22 @@ void TestExamples::entryKey_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("title");
-    QTest::newRow("site") << QStringLiteral("某网站[http://a.example/]") << true << "http://a.example/" << QStringLiteral("某网站");
-    QTest::newRow("example") << QStringLiteral("Blink示例[blink01]") << true << "blink01" << QStringLiteral("Blink示例");
-    QTest::newRow("text after the bracket") << QStringLiteral("Blink[b1] 第二版") << true << "b1" << QStringLiteral("Blink 第二版");
-    QTest::newRow("no opening bracket") << "abc]rest" << true << "abc" << "abc]rest";
-    QTest::newRow("key removed everywhere") << "a[k]b[k]" << true << "k" << "ab";
-    QTest::newRow("no closing bracket") << "abc[def" << false << "" << "";
-    QTest::newRow("closing before opening") << "a]b[c]" << false << "" << "";
-    QTest::newRow("empty") << "" << false << "" << "";
+    QTest::newRow("site") << QStringLiteral("某网站[http://a.example/]") << true
+                          << "http://a.example/" << QStringLiteral("某网站");
+    QTest::newRow("example") << QStringLiteral("Blink示例[blink01]") << true << "blink01"
+                             << QStringLiteral("Blink示例");
+    QTest::newRow("text after the bracket")
+        << QStringLiteral("Blink[b1] 第二版") << true << "b1" << QStringLiteral("Blink 第二版");
+    QTest::newRow("no opening bracket") << "abc]rest" << true << "abc"
+                                        << "abc]rest";
+    QTest::newRow("key removed everywhere") << "a[k]b[k]" << true << "k"
+                                            << "ab";
+    QTest::newRow("no closing bracket") << "abc[def" << false << ""
+                                        << "";
+    QTest::newRow("closing before opening") << "a]b[c]" << false << ""
+                                            << "";
+    QTest::newRow("empty") << "" << false << ""
+                           << "";
 }
 
 void TestExamples::entryKey()
@@ -81,13 +92,15 @@ void TestExamples::installExample()
 {
     QFETCH(bool, openIt);
     Fixture f;
-    f.server.serve(QStringLiteral("/blink01.zip"), zipmaker::build({zipmaker::file(QStringLiteral("Blink示例.mix"), "<xml/>")}));
+    f.server.serve(QStringLiteral("/blink01.zip"),
+                   zipmaker::build({zipmaker::file(QStringLiteral("Blink示例.mix"), "<xml/>")}));
     f.addExample(QStringLiteral("Blink示例[blink01]"));
     if (openIt)
         f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->examples().List6_DblClick();
 
-    QCOMPARE(f.boxes.texts(), QStringList({QStringLiteral("安装成功"), QStringLiteral("是否打开【Blink示例】示例？")}));
+    QCOMPARE(f.boxes.texts(), QStringList({QStringLiteral("安装成功"),
+                                           QStringLiteral("是否打开【Blink示例】示例？")}));
     QCOMPARE(f.boxes.shown().back().defaultButton, platform::MsgAnswer::Cancel);
     QVERIFY(QFileInfo::exists(f.program.archiveFolder() + QStringLiteral("/blink01.zip")));
     const QString mix = f.examplesFolder() + QStringLiteral("/Blink示例.mix");
@@ -101,16 +114,24 @@ void TestExamples::refusedExamples_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // prefix
-    QTest::newRow("empty list") << "<none>" << "exe" << 200 << QStringLiteral("请先选择要安装的示例！");
-    QTest::newRow("no closing bracket") << "Blink[b" << "exe" << 200 << QStringLiteral("该示例条目格式不正确");
-    QTest::newRow("closing before opening") << "a]b[c" << "exe" << 200 << QStringLiteral("该示例条目格式不正确");
-    QTest::newRow("key with parent folder") << "x[../../evil]" << "exe" << 200 << QStringLiteral("示例名称");
-    QTest::newRow("title with separator") << "../../x[b1]" << "exe" << 200 << QStringLiteral("示例名称");
+    QTest::newRow("empty list") << "<none>"
+                                << "exe" << 200 << QStringLiteral("请先选择要安装的示例！");
+    QTest::newRow("no closing bracket") << "Blink[b"
+                                        << "exe" << 200 << QStringLiteral("该示例条目格式不正确");
+    QTest::newRow("closing before opening")
+        << "a]b[c"
+        << "exe" << 200 << QStringLiteral("该示例条目格式不正确");
+    QTest::newRow("key with parent folder") << "x[../../evil]"
+                                            << "exe" << 200 << QStringLiteral("示例名称");
+    QTest::newRow("title with separator") << "../../x[b1]"
+                                          << "exe" << 200 << QStringLiteral("示例名称");
     QTest::newRow("no valid host path") << "x[b1]" << QStringLiteral("获取Varnoa路径") << 200
                                         << QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
-    QTest::newRow("download fails") << "x[b1]" << "exe" << 404
-                                    << QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404");
-    QTest::newRow("archive cannot be unpacked") << "x[bad]" << "exe" << 200 << QStringLiteral("解压失败\n");
+    QTest::newRow("download fails")
+        << "x[b1]"
+        << "exe" << 404 << QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404");
+    QTest::newRow("archive cannot be unpacked") << "x[bad]"
+                                                << "exe" << 200 << QStringLiteral("解压失败\n");
 }
 
 void TestExamples::refusedExamples()
@@ -120,7 +141,8 @@ void TestExamples::refusedExamples()
     QFETCH(int, status);
     QFETCH(QString, message);
     Fixture f;
-    f.server.route(QStringLiteral("/b1.zip"), {status, zipmaker::build({zipmaker::file("x.mix", "m")}), {}, {}});
+    f.server.route(QStringLiteral("/b1.zip"),
+                   {status, zipmaker::build({zipmaker::file("x.mix", "m")}), {}, {}});
     f.server.serve(QStringLiteral("/bad.zip"), zipmaker::build({zipmaker::file("../x.mix", "m")}));
     if (host != QLatin1String("exe"))
         f.form->Text8->setText(host);

@@ -14,7 +14,8 @@
 namespace {
 
 const QString kPathError = QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
-const QString kTooOld = QStringLiteral("您的Varnoa版本过低!（非2.0_RC4或3.0版本）是否现在前往下载最新版？");
+const QString kTooOld =
+    QStringLiteral("您的Varnoa版本过低!（非2.0_RC4或3.0版本）是否现在前往下载最新版？");
 
 QStringList comboItems(const QComboBox* combo)
 {
@@ -40,7 +41,8 @@ private slots:
 void TestHostLocation::pathOperations_data()
 {
     QTest::addColumn<QString>("operation"); // which button
-    QTest::addColumn<QString>("choice");    // "cancel", "exe", "lower", or text typed into the box (Command7)
+    QTest::addColumn<QString>(
+        "choice"); // "cancel", "exe", "lower", or text typed into the box (Command7)
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<bool>("answerOk");
     QTest::addColumn<bool>("valid");
@@ -52,16 +54,23 @@ void TestHostLocation::pathOperations_data()
     const QStringList none;
     for (const char* op : {"16", "5", "7"}) {
         const QString o = QString::fromLatin1(op);
-        QTest::addRow("%s cancelled at first use", op) << o << "cancel" << v3 << false << false << "" << QStringList{kPathError} << none;
-        QTest::addRow("%s small letters", op) << o << "lower" << v3 << false << false << "" << QStringList{kPathError} << none;
-        QTest::addRow("%s valid, 3.0", op) << o << "exe" << v3 << false << true << hostrelease::kRelease3 << none << none;
+        QTest::addRow("%s cancelled at first use", op)
+            << o << "cancel" << v3 << false << false << "" << QStringList{kPathError} << none;
+        QTest::addRow("%s small letters", op)
+            << o << "lower" << v3 << false << false << "" << QStringList{kPathError} << none;
+        QTest::addRow("%s valid, 3.0", op)
+            << o << "exe" << v3 << false << true << hostrelease::kRelease3 << none << none;
     }
-    QTest::newRow("16 both releases") << "16" << "exe" << QByteArray("Varnoa 3.0 rc0 / Varnoa 2.0 rc4") << false << true
-                                      << hostrelease::kRelease2 << none << none;
+    QTest::newRow("16 both releases") << "16"
+                                      << "exe" << QByteArray("Varnoa 3.0 rc0 / Varnoa 2.0 rc4")
+                                      << false << true << hostrelease::kRelease2 << none << none;
     QTest::newRow("16 neither, OK opens download")
-        << "16" << "exe" << QByteArray("{}") << true << true << "" << QStringList{kTooOld}
+        << "16"
+        << "exe" << QByteArray("{}") << true << true << "" << QStringList{kTooOld}
         << QStringList{QLatin1String(config::kVarnoaDownload)};
-    QTest::newRow("5 neither, cancel") << "5" << "exe" << QByteArray() << false << true << "" << QStringList{kTooOld} << none;
+    QTest::newRow("5 neither, cancel")
+        << "5"
+        << "exe" << QByteArray() << false << true << "" << QStringList{kTooOld} << none;
 }
 
 void TestHostLocation::pathOperations()
@@ -86,7 +95,9 @@ void TestHostLocation::pathOperations()
     testing::FakeFileDialog dialog;
     if (answerOk)
         boxes.answer(platform::MsgAnswer::Ok);
-    const QString path = choice == QLatin1String("lower") ? varnoa.root() + QStringLiteral("/varnoa.exe") : varnoa.exe();
+    const QString path = choice == QLatin1String("lower")
+                             ? varnoa.root() + QStringLiteral("/varnoa.exe")
+                             : varnoa.exe();
 
     Form1 form(program.folder());
     form.Frame9->show();

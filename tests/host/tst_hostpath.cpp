@@ -50,16 +50,20 @@ void TestHostPath::derive_data()
     QTest::addColumn<QStringList>("components");
     QTest::addColumn<QString>("expected");
     const QStringList thirdParty = hostpath::thirdPartyFolder(QStringLiteral("esp32"));
-    QTest::newRow("windows boards") << "D:\\V\\Varnoa.exe" << QChar('\\') << hostpath::boardsFolder()
-                                    << "D:\\V\\resources\\app\\src\\boards\\default";
-    QTest::newRow("windows third party") << "D:\\V\\Varnoa.exe" << QChar('\\') << thirdParty
-                                         << "D:\\V\\resources\\app\\src\\boards\\default\\esp32\\libraries\\ThirdParty";
+    QTest::newRow("windows boards")
+        << "D:\\V\\Varnoa.exe" << QChar('\\') << hostpath::boardsFolder()
+        << "D:\\V\\resources\\app\\src\\boards\\default";
+    QTest::newRow("windows third party")
+        << "D:\\V\\Varnoa.exe" << QChar('\\') << thirdParty
+        << "D:\\V\\resources\\app\\src\\boards\\default\\esp32\\libraries\\ThirdParty";
     QTest::newRow("posix config") << "/v/Varnoa.exe" << QChar('/') << hostpath::configFile()
                                   << "/v/resources/app/src/sw-config.json";
-    QTest::newRow("closing separator") << "/v/Varnoa.exe" << QChar('/') << QStringList{"x", "examples", ""}
-                                       << "/v/x/examples/";
-    QTest::newRow("every occurrence") << "D:\\Varnoa.exe\\Varnoa.exe" << QChar('\\') << QStringList{"a"} << "D:\\a\\a";
-    QTest::newRow("no occurrence") << "/v/varnoa.exe" << QChar('/') << hostpath::boardsFolder() << "/v/varnoa.exe";
+    QTest::newRow("closing separator")
+        << "/v/Varnoa.exe" << QChar('/') << QStringList{"x", "examples", ""} << "/v/x/examples/";
+    QTest::newRow("every occurrence")
+        << "D:\\Varnoa.exe\\Varnoa.exe" << QChar('\\') << QStringList{"a"} << "D:\\a\\a";
+    QTest::newRow("no occurrence")
+        << "/v/varnoa.exe" << QChar('/') << hostpath::boardsFolder() << "/v/varnoa.exe";
     QTest::newRow("empty host") << "" << QChar('/') << hostpath::boardsFolder() << "";
 }
 
@@ -78,7 +82,8 @@ void TestHostPath::release_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("3.0") << QByteArray("{\"v\":\"Varnoa 3.0 rc0\"}") << hostrelease::kRelease3;
     QTest::newRow("2.0") << QByteArray("Varnoa 2.0 rc4\r\n") << hostrelease::kRelease2;
-    QTest::newRow("both: 2.0 wins") << QByteArray("Varnoa 2.0 rc4 Varnoa 3.0 rc0") << hostrelease::kRelease2;
+    QTest::newRow("both: 2.0 wins")
+        << QByteArray("Varnoa 2.0 rc4 Varnoa 3.0 rc0") << hostrelease::kRelease2;
     QTest::newRow("neither") << QByteArray("Varnoa 1.0") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("case matters") << QByteArray("varnoa 3.0 rc0") << QString();
@@ -98,7 +103,8 @@ void TestHostPath::foldersSortedWithoutRegardToCase()
         QDir(dir.path()).mkdir(QString::fromLatin1(name));
     QFile(dir.filePath(QStringLiteral("file.txt"))).open(QIODevice::WriteOnly);
     bool ok = false;
-    QCOMPARE(folders::subFolders(dir.path(), &ok), QStringList({".hidden", "Arduino", "ARM", "b", "esp32"}));
+    QCOMPARE(folders::subFolders(dir.path(), &ok),
+             QStringList({".hidden", "Arduino", "ARM", "b", "esp32"}));
     QVERIFY(ok);
     QCOMPARE(folders::files(dir.path()), QStringList{"file.txt"});
     QCOMPARE(folders::subFolders(dir.filePath(QStringLiteral("missing")), &ok), QStringList());

@@ -15,7 +15,10 @@ namespace {
 using testing::kInstalled;
 using testing::kOpenVarnoa;
 
-QString confirmation(const QString& name) { return testing::installQuestion(name, QStringLiteral("uno")); }
+QString confirmation(const QString& name)
+{
+    return testing::installQuestion(name, QStringLiteral("uno"));
+}
 
 // A library folder on disk: <root>/<folder>/<xml> and a few files.
 QString makeLibrary(const QString& root, const QString& folder, const QString& xml)
@@ -67,12 +70,19 @@ void TestLocalInstall::split_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("Servo") << "D:\\libs\\Servo\\Servo.xml" << QChar('\\') << "D:\\libs\\Servo" << "Servo" << true;
-    QTest::newRow("Servo_v2") << "D:\\libs\\Servo_v2\\Servo.xml" << QChar('\\') << "D:\\libs\\Servo_v2" << "Servo" << true;
-    QTest::newRow("x.xml.xml") << "/libs/x/x.xml.xml" << QChar('/') << "/libs/x" << "x" << true;
-    QTest::newRow("drive root") << "D:\\Servo.xml" << QChar('\\') << "D:" << "Servo" << false;
-    QTest::newRow("file system root") << "/Servo.xml" << QChar('/') << "" << "Servo" << false;
-    QTest::newRow("tail occurs twice") << "/a/S.xml/S.xml" << QChar('/') << "/a" << "S" << true;
+    QTest::newRow("Servo") << "D:\\libs\\Servo\\Servo.xml" << QChar('\\') << "D:\\libs\\Servo"
+                           << "Servo" << true;
+    QTest::newRow("Servo_v2") << "D:\\libs\\Servo_v2\\Servo.xml" << QChar('\\')
+                              << "D:\\libs\\Servo_v2"
+                              << "Servo" << true;
+    QTest::newRow("x.xml.xml") << "/libs/x/x.xml.xml" << QChar('/') << "/libs/x"
+                               << "x" << true;
+    QTest::newRow("drive root") << "D:\\Servo.xml" << QChar('\\') << "D:"
+                                << "Servo" << false;
+    QTest::newRow("file system root") << "/Servo.xml" << QChar('/') << ""
+                                      << "Servo" << false;
+    QTest::newRow("tail occurs twice") << "/a/S.xml/S.xml" << QChar('/') << "/a"
+                                       << "S" << true;
 }
 
 void TestLocalInstall::split()
@@ -94,10 +104,14 @@ void TestLocalInstall::install_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<bool>("withThirdParty");
     QTest::addColumn<QString>("shownName");
-    QTest::newRow("Servo") << "Servo" << "Servo.xml" << true << "Servo";
-    QTest::newRow("Servo_v2 holding Servo.xml") << "Servo_v2" << "Servo.xml" << true << "Servo";
-    QTest::newRow("x.xml.xml") << "x" << "x.xml.xml" << true << "x";
-    QTest::newRow("board without ThirdParty") << QStringLiteral("舵机") << QStringLiteral("舵机.xml") << false << QStringLiteral("舵机");
+    QTest::newRow("Servo") << "Servo"
+                           << "Servo.xml" << true << "Servo";
+    QTest::newRow("Servo_v2 holding Servo.xml") << "Servo_v2"
+                                                << "Servo.xml" << true << "Servo";
+    QTest::newRow("x.xml.xml") << "x"
+                               << "x.xml.xml" << true << "x";
+    QTest::newRow("board without ThirdParty")
+        << QStringLiteral("舵机") << QStringLiteral("舵机.xml") << false << QStringLiteral("舵机");
 }
 
 void TestLocalInstall::install()
@@ -115,38 +129,49 @@ void TestLocalInstall::install()
     QCOMPARE(f.boxes.texts(), QStringList({confirmation(shownName), kInstalled, kOpenVarnoa}));
     QCOMPARE(f.dialog.filters(), QStringList{QStringLiteral("(*.xml) (*.xml)")});
     QCOMPARE(testing::readFile(f.installed(folder) + QLatin1Char('/') + xml), QByteArray("<xml/>"));
-    QCOMPARE(testing::readFile(f.installed(folder) + QStringLiteral("/block/b.js")), QByteArray("block"));
+    QCOMPARE(testing::readFile(f.installed(folder) + QStringLiteral("/block/b.js")),
+             QByteArray("block"));
     QCOMPARE(f.form->List3->count(), 1);
     QCOMPARE(f.form->List3->item(0)->text(), folder);
     QCOMPARE(f.launcher.launched().size(), std::size_t(1));
     QCOMPARE(f.launcher.launched().front().target, f.varnoa.exe());
     // No staging folder left beside the library folder.
-    QCOMPARE(QDir(f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/.."))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")});
 }
 
 void TestLocalInstall::mergesIntoInstalledLibrary()
 {
     Fixture f;
-    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/extra.txt"), "extra");
-    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt"), "old readme");
-    f.dialog.choose(makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
+    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/extra.txt"),
+                       "extra");
+    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt"),
+                       "old readme");
+    f.dialog.choose(
+        makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
-    QCOMPARE(testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/extra.txt")), QByteArray("extra"));
-    QCOMPARE(testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt")), QByteArray("new readme"));
+    QCOMPARE(testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/extra.txt")),
+             QByteArray("extra"));
+    QCOMPARE(
+        testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt")),
+        QByteArray("new readme"));
 }
 
 void TestLocalInstall::cancelAtDialogOffersEarlierLibrary()
 {
     Fixture f;
-    f.dialog.choose(makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
+    f.dialog.choose(
+        makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
     f.form->localInstall().Command14_Click(); // answered Cancel: nothing copied
     QVERIFY(!QFileInfo::exists(f.installed(QStringLiteral("Servo"))));
     f.dialog.cancel();
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
-    QCOMPARE(f.boxes.texts().mid(0, 3), QStringList({confirmation(QStringLiteral("Servo")), confirmation(QStringLiteral("Servo")), kInstalled}));
+    QCOMPARE(f.boxes.texts().mid(0, 3),
+             QStringList({confirmation(QStringLiteral("Servo")),
+                          confirmation(QStringLiteral("Servo")), kInstalled}));
     QVERIFY(QFileInfo::exists(f.installed(QStringLiteral("Servo")) + QStringLiteral("/Servo.xml")));
 }
 
@@ -157,15 +182,29 @@ void TestLocalInstall::refused_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("message");
     const QString wrongFile = QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！");
-    QTest::newRow("cancelled at first use") << "cancel" << "uno" << "exe" << wrongFile;
-    QTest::newRow("upper-case extension") << "upper" << "uno" << "exe" << wrongFile;
-    QTest::newRow("executable left from the path chooser") << "exe" << "uno" << "exe" << wrongFile;
-    QTest::newRow("no board") << "library" << "" << "exe" << QStringLiteral("请先选择对应板块后重试！！");
-    QTest::newRow("no valid host path") << "library" << "uno" << QStringLiteral("获取Varnoa路径")
+    QTest::newRow("cancelled at first use") << "cancel"
+                                            << "uno"
+                                            << "exe" << wrongFile;
+    QTest::newRow("upper-case extension") << "upper"
+                                          << "uno"
+                                          << "exe" << wrongFile;
+    QTest::newRow("executable left from the path chooser") << "exe"
+                                                           << "uno"
+                                                           << "exe" << wrongFile;
+    QTest::newRow("no board") << "library"
+                              << ""
+                              << "exe" << QStringLiteral("请先选择对应板块后重试！！");
+    QTest::newRow("no valid host path") << "library"
+                                        << "uno" << QStringLiteral("获取Varnoa路径")
                                         << QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
-    QTest::newRow("file in the root") << "root" << "uno" << "exe"
-                                      << QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！");
-    QTest::newRow("the installed copy itself") << "installed" << "uno" << "exe" << "*";
+    QTest::newRow("file in the root")
+        << "root"
+        << "uno"
+        << "exe" << QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！");
+    QTest::newRow("the installed copy itself") << "installed"
+                                               << "uno"
+                                               << "exe"
+                                               << "*";
 }
 
 void TestLocalInstall::refused()
@@ -185,7 +224,8 @@ void TestLocalInstall::refused()
     else if (choice == QLatin1String("root"))
         f.dialog.choose(QStringLiteral("/Servo.xml"));
     else if (choice == QLatin1String("installed"))
-        f.dialog.choose(makeLibrary(f.varnoa.thirdParty(QStringLiteral("uno")), QStringLiteral("S"), QStringLiteral("S.xml")));
+        f.dialog.choose(makeLibrary(f.varnoa.thirdParty(QStringLiteral("uno")), QStringLiteral("S"),
+                                    QStringLiteral("S.xml")));
     else if (choice == QLatin1String("library"))
         f.dialog.choose(makeLibrary(f.disk.path(), QStringLiteral("S"), QStringLiteral("S.xml")));
     else
@@ -193,7 +233,8 @@ void TestLocalInstall::refused()
     f.form->localInstall().Command14_Click();
     QCOMPARE(f.boxes.texts().size(), 1);
     if (message == QLatin1String("*"))
-        QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("库文件夹与安装位置相同或相互包含")));
+        QVERIFY(
+            f.boxes.texts().first().startsWith(QStringLiteral("库文件夹与安装位置相同或相互包含")));
     else
         QCOMPARE(f.boxes.texts().first(), message);
     QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Error);
@@ -203,8 +244,10 @@ void TestLocalInstall::refused()
 void TestLocalInstall::failedCopyIsReportedAndChangesNothing()
 {
     Fixture f;
-    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt"), "old readme");
-    const QString xml = makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml"));
+    testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt"),
+                       "old readme");
+    const QString xml =
+        makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml"));
     // A file that vanished between listing and copying: a link to nothing.
     const QString gone = f.disk.path() + QStringLiteral("/Servo/zz-gone.bin");
     QVERIFY(QFile::link(f.disk.path() + QStringLiteral("/nowhere"), gone));
@@ -215,8 +258,11 @@ void TestLocalInstall::failedCopyIsReportedAndChangesNothing()
     QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("复制库文件失败！\n")));
     QVERIFY(f.boxes.texts()[1].contains(QStringLiteral("zz-gone.bin")));
     QCOMPARE(f.boxes.shown().back().icon, platform::MsgIcon::Warning);
-    QCOMPARE(testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt")), QByteArray("old readme"));
-    QVERIFY(!QFileInfo::exists(f.installed(QStringLiteral("Servo")) + QStringLiteral("/Servo.xml")));
+    QCOMPARE(
+        testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt")),
+        QByteArray("old readme"));
+    QVERIFY(
+        !QFileInfo::exists(f.installed(QStringLiteral("Servo")) + QStringLiteral("/Servo.xml")));
 }
 
 QTEST_MAIN(TestLocalInstall)

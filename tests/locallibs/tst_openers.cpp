@@ -20,15 +20,24 @@ void TestOpeners::targets_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("target");
-    const QString lib = QStringLiteral("/V/resources/app/src/boards/default/esp32/libraries/ThirdParty");
-    QTest::newRow("21 board folder") << "21" << "esp32" << lib;
-    QTest::newRow("102 library folder") << "102" << "esp32" << lib + "/Servo";
-    QTest::newRow("101 examples") << "101" << "esp32" << lib + "/Servo/examples/";
-    QTest::newRow("200 xml") << "200" << "esp32" << lib + "/Servo/Servo.xml";
-    QTest::newRow("201 block") << "201" << "esp32" << lib + "/Servo/block/Servo.js";
-    QTest::newRow("202 generator") << "202" << "esp32" << lib + "/Servo/generator/Servo.js";
-    QTest::newRow("200 without board") << "200" << ""
-                                       << "/V/resources/app/src/boards/default//libraries/ThirdParty/Servo/Servo.xml";
+    const QString lib =
+        QStringLiteral("/V/resources/app/src/boards/default/esp32/libraries/ThirdParty");
+    QTest::newRow("21 board folder") << "21"
+                                     << "esp32" << lib;
+    QTest::newRow("102 library folder") << "102"
+                                        << "esp32" << lib + "/Servo";
+    QTest::newRow("101 examples") << "101"
+                                  << "esp32" << lib + "/Servo/examples/";
+    QTest::newRow("200 xml") << "200"
+                             << "esp32" << lib + "/Servo/Servo.xml";
+    QTest::newRow("201 block") << "201"
+                               << "esp32" << lib + "/Servo/block/Servo.js";
+    QTest::newRow("202 generator") << "202"
+                                   << "esp32" << lib + "/Servo/generator/Servo.js";
+    QTest::newRow("200 without board")
+        << "200"
+        << ""
+        << "/V/resources/app/src/boards/default//libraries/ThirdParty/Servo/Servo.xml";
 }
 
 void TestOpeners::targets()
@@ -44,8 +53,9 @@ void TestOpeners::targets()
     form.selectedLibrary = QStringLiteral("Servo");
     Openers& o = form.openers();
     const std::map<QString, void (Openers::*)()> handlers = {
-        {"21", &Openers::Command21_Click},   {"101", &Openers::Command101_Click}, {"102", &Openers::Command102_Click},
-        {"200", &Openers::Command200_Click}, {"201", &Openers::Command201_Click}, {"202", &Openers::Command202_Click}};
+        {"21", &Openers::Command21_Click},   {"101", &Openers::Command101_Click},
+        {"102", &Openers::Command102_Click}, {"200", &Openers::Command200_Click},
+        {"201", &Openers::Command201_Click}, {"202", &Openers::Command202_Click}};
     (o.*handlers.at(button))();
     QCOMPARE(launcher.opened(), QStringList{target});
 }

@@ -15,8 +15,9 @@ namespace {
 
 QGroupBox* panelNamed(Form1& f, const QString& name)
 {
-    const std::map<QString, QGroupBox*> panels = {{"skin", f.Frame11}, {"sites", f.Frame13}, {"donation", f.Frame15},
-                                                  {"examples", f.Frame14}, {"about", f.Frame8}, {"none", nullptr}};
+    const std::map<QString, QGroupBox*> panels = {{"skin", f.Frame11},     {"sites", f.Frame13},
+                                                  {"donation", f.Frame15}, {"examples", f.Frame14},
+                                                  {"about", f.Frame8},     {"none", nullptr}};
     return panels.at(name);
 }
 
@@ -24,11 +25,11 @@ QGroupBox* panelNamed(Form1& f, const QString& name)
 void activate(Form1& f, const QString& control)
 {
     const std::map<QString, std::function<void()>> controls = {
-        {"pifu", [&] { f.pifu->trigger(); }},           {"Command24", [&] { f.Command24->click(); }},
-        {"Command28", [&] { f.Command28->click(); }},   {"Command26", [&] { f.Command26->click(); }},
-        {"Label7", [&] { emit f.Label7->clicked(); }},  {"Command31", [&] { f.Command31->click(); }},
-        {"Command29", [&] { f.Command29->click(); }},   {"Command27", [&] { f.Command27->click(); }},
-        {"guanyu", [&] { f.guanyu->trigger(); }},       {"Command4", [&] { f.Command4->click(); }}};
+        {"pifu", [&] { f.pifu->trigger(); }},          {"Command24", [&] { f.Command24->click(); }},
+        {"Command28", [&] { f.Command28->click(); }},  {"Command26", [&] { f.Command26->click(); }},
+        {"Label7", [&] { emit f.Label7->clicked(); }}, {"Command31", [&] { f.Command31->click(); }},
+        {"Command29", [&] { f.Command29->click(); }},  {"Command27", [&] { f.Command27->click(); }},
+        {"guanyu", [&] { f.guanyu->trigger(); }},      {"Command4", [&] { f.Command4->click(); }}};
     controls.at(control)();
 }
 
@@ -47,18 +48,24 @@ private slots:
 
 void TestPanels::toggle_data()
 {
-    QTest::addColumn<QString>("shown");   // panel shown before the click
+    QTest::addColumn<QString>("shown"); // panel shown before the click
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("after");   // panel shown after it
-    const std::pair<const char*, const char*> openers[] = {
-        {"pifu", "skin"}, {"Command28", "sites"}, {"Label7", "donation"}, {"Command29", "examples"}, {"guanyu", "about"}};
-    const std::pair<const char*, const char*> closers[] = {
-        {"Command24", "skin"}, {"Command26", "sites"}, {"Command31", "donation"}, {"Command27", "examples"}, {"Command4", "about"}};
+    QTest::addColumn<QString>("after"); // panel shown after it
+    const std::pair<const char*, const char*> openers[] = {{"pifu", "skin"},
+                                                           {"Command28", "sites"},
+                                                           {"Label7", "donation"},
+                                                           {"Command29", "examples"},
+                                                           {"guanyu", "about"}};
+    const std::pair<const char*, const char*> closers[] = {{"Command24", "skin"},
+                                                           {"Command26", "sites"},
+                                                           {"Command31", "donation"},
+                                                           {"Command27", "examples"},
+                                                           {"Command4", "about"}};
     for (const auto& [control, panel] : openers) {
         QTest::addRow("none + %s", control) << "none" << control << panel;
         QTest::addRow("%s + %s again", panel, control) << panel << control << "none";
-        QTest::addRow("donation + %s", control) << "donation" << control
-                                                << (QString::fromLatin1(panel) == "donation" ? "none" : panel);
+        QTest::addRow("donation + %s", control)
+            << "donation" << control << (QString::fromLatin1(panel) == "donation" ? "none" : panel);
     }
     for (const auto& [control, panel] : closers)
         QTest::addRow("%s closed by %s", panel, control) << panel << control << "none";
@@ -122,9 +129,9 @@ void TestPanels::links()
     else if (control == QLatin1String("Command20"))
         form.Command20->click();
     const std::map<QString, ClickableLabel*> labels = {
-        {"Label18", form.Label18}, {"Label1", form.Label1}, {"Label14", form.Label14}, {"Label21", form.Label21},
-        {"Label19", form.Label19}, {"Label11", form.Label11}, {"Label17", form.Label17}, {"Label9", form.Label9},
-        {"Label5", form.Label5}};
+        {"Label18", form.Label18}, {"Label1", form.Label1},   {"Label14", form.Label14},
+        {"Label21", form.Label21}, {"Label19", form.Label19}, {"Label11", form.Label11},
+        {"Label17", form.Label17}, {"Label9", form.Label9},   {"Label5", form.Label5}};
     if (labels.count(control)) {
         ClickableLabel* label = labels.at(control);
         if (label->isVisibleTo(&form) && label->parentWidget()->isVisibleTo(&form))

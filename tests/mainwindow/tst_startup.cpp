@@ -57,9 +57,10 @@ void TestStartup::startWithStoredPath()
     varnoa.addBoard(QStringLiteral("esp32"));
     varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Servo"), QStringLiteral("1.0"));
     HttpServer server;
-    server.serve(QStringLiteral("/KU.txt"),
-                 testing::catalogueText({QStringLiteral("版本号：2.1"), QStringLiteral("公告：欢迎"), QStringLiteral("[A] "),
-                                         QStringLiteral("[B] ")}));
+    server.serve(
+        QStringLiteral("/KU.txt"),
+        testing::catalogueText({QStringLiteral("版本号：2.1"), QStringLiteral("公告：欢迎"),
+                                QStringLiteral("[A] "), QStringLiteral("[B] ")}));
     program.setSetting(QStringLiteral("kuDizhi"), server.base());
     program.setSetting(QStringLiteral("varnoa"), varnoa.exe());
     program.setSetting(QStringLiteral("varnoaBanben"), QStringLiteral("Varnoa 3.0 rc0"));
@@ -91,7 +92,8 @@ void TestStartup::storedPathToMissingInstallation()
     testing::TempProgram program;
     testing::ScriptedMessages boxes;
     program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
-    program.setSetting(QStringLiteral("varnoa"), program.folder() + QStringLiteral("/gone/Varnoa.exe"));
+    program.setSetting(QStringLiteral("varnoa"),
+                       program.folder() + QStringLiteral("/gone/Varnoa.exe"));
     program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
     Form1 form(program.folder());
     form.load();
@@ -125,17 +127,24 @@ void TestStartup::components_data()
     QTest::addColumn<QStringList>("started");
     QTest::addColumn<bool>("sourceMissing"); // MSINET.OCX absent from the data folder
 
-    const QString wowDlg = QStringLiteral("W\\COMDLG32.OCX"), wowNet = QStringLiteral("W\\MSINET.OCX");
-    const QString sysDlg = QStringLiteral("S\\COMDLG32.OCX"), sysNet = QStringLiteral("S\\MSINET.OCX");
-    QTest::newRow("both folders, nothing present") << true << true << QStringList{}
-                                                   << QStringList{wowDlg, wowNet, sysDlg, sysNet} << false;
-    QTest::newRow("only system32") << false << true << QStringList{} << QStringList{sysDlg, sysNet} << false;
+    const QString wowDlg = QStringLiteral("W\\COMDLG32.OCX"),
+                  wowNet = QStringLiteral("W\\MSINET.OCX");
+    const QString sysDlg = QStringLiteral("S\\COMDLG32.OCX"),
+                  sysNet = QStringLiteral("S\\MSINET.OCX");
+    QTest::newRow("both folders, nothing present")
+        << true << true << QStringList{} << QStringList{wowDlg, wowNet, sysDlg, sysNet} << false;
+    QTest::newRow("only system32")
+        << false << true << QStringList{} << QStringList{sysDlg, sysNet} << false;
     QTest::newRow("neither folder") << false << false << QStringList{} << QStringList{} << false;
-    QTest::newRow("copy fails: not registered") << true << true << QStringList{} << QStringList{wowDlg, sysDlg} << true;
-    QTest::newRow("everything present") << true << true
-                                        << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX", "sys/COMDLG32.OCX", "sys/MSINET.OCX"}
-                                        << QStringList{} << false;
-    QTest::newRow("one missing") << true << true << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX", "sys/COMDLG32.OCX"}
+    QTest::newRow("copy fails: not registered")
+        << true << true << QStringList{} << QStringList{wowDlg, sysDlg} << true;
+    QTest::newRow("everything present")
+        << true << true
+        << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX", "sys/COMDLG32.OCX", "sys/MSINET.OCX"}
+        << QStringList{} << false;
+    QTest::newRow("one missing") << true << true
+                                 << QStringList{"wow/COMDLG32.OCX", "wow/MSINET.OCX",
+                                                "sys/COMDLG32.OCX"}
                                  << QStringList{sysNet} << false;
 }
 
@@ -151,14 +160,16 @@ void TestStartup::components()
     testing::writeFile(data + QStringLiteral("/COMDLG32.OCX"), "dlg");
     if (!sourceMissing)
         testing::writeFile(data + QStringLiteral("/MSINET.OCX"), "net");
-    const QString wow = dir.filePath(QStringLiteral("wow")), sys = dir.filePath(QStringLiteral("sys"));
+    const QString wow = dir.filePath(QStringLiteral("wow")),
+                  sys = dir.filePath(QStringLiteral("sys"));
     if (wowExists)
         QDir().mkpath(wow);
     if (sys32Exists)
         QDir().mkpath(sys);
     for (const QString& file : present)
         testing::writeFile(dir.filePath(file), "already");
-    platform::setSystemFolders(std::vector<platform::SystemFolder>{{wow, QStringLiteral("W")}, {sys, QStringLiteral("S")}});
+    platform::setSystemFolders(std::vector<platform::SystemFolder>{{wow, QStringLiteral("W")},
+                                                                   {sys, QStringLiteral("S")}});
     testing::RecordingLauncher launcher;
 
     startup::putComponentsInPlace(data);

@@ -49,7 +49,8 @@ void TestSettingsFile::unwritableFolderChangesNothing()
     QFile::setPermissions(file, QFileDevice::ReadOwner);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QVERIFY(!Settings(file).write(keys::kPifu, QStringLiteral("x")));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(testing::readFile(file), QByteArray("[Halvik]\r\nbanben=1.0\r\n"));
 }
 
@@ -68,7 +69,8 @@ void TestSettingsFile::writeLeavesNoTemporaryFiles()
     const QString file = dir.filePath(QStringLiteral("config.ini"));
     for (int i = 0; i < 5; ++i)
         QVERIFY(Settings(file).write(keys::kPifu, QString::number(i)));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("config.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -15,7 +15,6 @@ namespace {
 const QByteArray kBlue = "QWidget { background-color: #1f78c8; }";
 const QByteArray kRed = "QWidget { background-color: #c81f1f; }";
 
-
 } // namespace
 
 class TestSkins : public QObject
@@ -89,7 +88,8 @@ void TestSkins::unusableSkinLeavesTheLook_data()
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::newRow("deleted file") << "gone.qss" << QByteArray();
     QTest::newRow("not a style sheet") << "broken.qss" << QByteArray("QWidget { color: ");
-    QTest::newRow("binary file") << "SkinH.dll" << QByteArray("MZ\x90\x00\x03\x00\x00\x00\xff\xfe", 10);
+    QTest::newRow("binary file") << "SkinH.dll"
+                                 << QByteArray("MZ\x90\x00\x03\x00\x00\x00\xff\xfe", 10);
     QTest::newRow("empty name: the folder itself") << "" << QByteArray();
 }
 

@@ -9,7 +9,10 @@ HttpServer::HttpServer()
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::onConnection);
 }
 
-QString HttpServer::base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port()); }
+QString HttpServer::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port());
+}
 
 void HttpServer::onConnection()
 {
@@ -37,7 +40,8 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request)
     m_requested << path;
     m_hits[path] += 1;
     const auto found = m_routes.constFind(path);
-    const Response response = found != m_routes.constEnd() ? *found : Response{404, "not found", {}, {}};
+    const Response response =
+        found != m_routes.constEnd() ? *found : Response{404, "not found", {}, {}};
 
     using Behaviour = Response::Behaviour;
     if (response.behaviour == Behaviour::Stall)
@@ -45,7 +49,8 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (response.behaviour == Behaviour::Redirect)
         head += "Location: " + response.location + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) +
+            "\r\nConnection: close\r\n\r\n";
     socket->write(head);
     if (response.behaviour == Behaviour::CloseMidBody) {
         socket->write(response.body.left(response.body.size() / 2));

@@ -14,7 +14,13 @@ class HttpServer : public QObject
 public:
     struct Response
     {
-        enum class Behaviour { Normal, Stall, CloseMidBody, Redirect };
+        enum class Behaviour
+        {
+            Normal,
+            Stall,
+            CloseMidBody,
+            Redirect
+        };
         int status = 200;
         QByteArray body;
         Behaviour behaviour = Behaviour::Normal;
@@ -25,7 +31,10 @@ public:
     QString base() const; // "http://127.0.0.1:<port>/"
     quint16 port() const { return m_server.serverPort(); }
     void route(const QString& path, const Response& response) { m_routes.insert(path, response); }
-    void serve(const QString& path, const QByteArray& body) { route(path, Response{200, body, {}, {}}); }
+    void serve(const QString& path, const QByteArray& body)
+    {
+        route(path, Response{200, body, {}, {}});
+    }
     int hits(const QString& path) const { return m_hits.value(path); }
     QStringList requested() const { return m_requested; }
 

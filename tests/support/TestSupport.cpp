@@ -5,9 +5,9 @@
 #include "settings/Settings.h"
 #include "settings/TextCodec.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +15,10 @@
 
 namespace testing {
 
-QByteArray toGbk(const QString& text) { return gbk::encode(text); }
+QByteArray toGbk(const QString& text)
+{
+    return gbk::encode(text);
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -44,7 +47,10 @@ ScriptedMessages::ScriptedMessages()
     });
 }
 
-ScriptedMessages::~ScriptedMessages() { platform::setMessageHandler({}); }
+ScriptedMessages::~ScriptedMessages()
+{
+    platform::setMessageHandler({});
+}
 
 QStringList ScriptedMessages::texts() const
 {
@@ -62,7 +68,10 @@ RecordingLauncher::RecordingLauncher()
     });
 }
 
-RecordingLauncher::~RecordingLauncher() { platform::setLaunchHandler({}); }
+RecordingLauncher::~RecordingLauncher()
+{
+    platform::setLaunchHandler({});
+}
 
 QStringList RecordingLauncher::opened() const
 {
@@ -82,7 +91,10 @@ FakeFileDialog::FakeFileDialog()
     });
 }
 
-FakeFileDialog::~FakeFileDialog() { platform::OpenFileDialog::setBackend({}); }
+FakeFileDialog::~FakeFileDialog()
+{
+    platform::OpenFileDialog::setBackend({});
+}
 
 TempVarnoa::TempVarnoa(const QByteArray& configText)
 {
@@ -91,7 +103,10 @@ TempVarnoa::TempVarnoa(const QByteArray& configText)
     QDir().mkpath(boardsFolder());
 }
 
-QString TempVarnoa::boardsFolder() const { return root() + QStringLiteral("/resources/app/src/boards/default"); }
+QString TempVarnoa::boardsFolder() const
+{
+    return root() + QStringLiteral("/resources/app/src/boards/default");
+}
 
 QString TempVarnoa::thirdParty(const QString& board) const
 {
@@ -118,9 +133,18 @@ TempProgram::TempProgram(const QString& banben)
         writeFile(settingsFile(), toGbk(QStringLiteral("[Halvik]\r\nbanben=%1\r\n").arg(banben)));
 }
 
-QString TempProgram::settingsFile() const { return folder() + QStringLiteral("/Halvik/config.ini"); }
-QString TempProgram::cacheFile() const { return folder() + QStringLiteral("/Halvik/ku/Ku.txt"); }
-QString TempProgram::archiveFolder() const { return folder() + QStringLiteral("/Halvik/ku/Wenjian"); }
+QString TempProgram::settingsFile() const
+{
+    return folder() + QStringLiteral("/Halvik/config.ini");
+}
+QString TempProgram::cacheFile() const
+{
+    return folder() + QStringLiteral("/Halvik/ku/Ku.txt");
+}
+QString TempProgram::archiveFolder() const
+{
+    return folder() + QStringLiteral("/Halvik/ku/Wenjian");
+}
 
 void TempProgram::setSetting(const QString& key, const QString& value) const
 {

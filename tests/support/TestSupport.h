@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Launcher.h"
-#include "support/HttpServer.h"
 #include "platform/MessageBox.h"
+#include "support/HttpServer.h"
 
 #include <QByteArray>
 #include <QQueue>

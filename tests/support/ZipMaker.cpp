@@ -43,8 +43,14 @@ quint32 unixMode(Entry::Type type)
 
 } // namespace
 
-Entry file(const QString& name, const QByteArray& content) { return {name.toUtf8(), content, Entry::Type::File, true}; }
-Entry folder(const QString& name) { return {name.toUtf8(), {}, Entry::Type::Folder, true}; }
+Entry file(const QString& name, const QByteArray& content)
+{
+    return {name.toUtf8(), content, Entry::Type::File, true};
+}
+Entry folder(const QString& name)
+{
+    return {name.toUtf8(), {}, Entry::Type::Folder, true};
+}
 Entry symlink(const QString& name, const QByteArray& target)
 {
     return {name.toUtf8(), target, Entry::Type::Symlink, true};

@@ -11,8 +11,13 @@ namespace zipmaker {
 
 struct Entry
 {
-    enum class Type { File, Folder, Symlink };
-    QByteArray name; // stored as given
+    enum class Type
+    {
+        File,
+        Folder,
+        Symlink
+    };
+    QByteArray name;    // stored as given
     QByteArray content; // file data, or the link target
     Type type = Type::File;
     bool utf8Flag = true;

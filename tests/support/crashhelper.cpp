@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
     for (long i = 0;; ++i) {
         const bool even = i % 2 == 0;
         if (args.value(0) == QLatin1String("settings")) {
-            WriteIniString(QStringLiteral("Halvik"), QStringLiteral("pifu"), QString(4000, even ? 'a' : 'b'), args[1]);
+            WriteIniString(QStringLiteral("Halvik"), QStringLiteral("pifu"),
+                           QString(4000, even ? 'a' : 'b'), args[1]);
         } else if (args.value(0) == QLatin1String("cache")) {
             writeFileAtomically(args[1], QByteArray(2 * 1024 * 1024, even ? 'a' : 'b'));
         } else if (args.value(0) == QLatin1String("install")) {

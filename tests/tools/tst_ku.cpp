@@ -18,16 +18,19 @@ using Kind = catalogue::Event::Kind;
 
 namespace {
 
-const QString kHeader = QStringLiteral("版本号=2.0\n软件更新日期=2026年12月1日\n公告=欢迎！\n库更新=2026年12月2日\n"
-                                       "分享网址=官网[http://www.corvalen.example/]\n");
+const QString kHeader =
+    QStringLiteral("版本号=2.0\n软件更新日期=2026年12月1日\n公告=欢迎！\n库更新=2026年12月2日\n"
+                   "分享网址=官网[http://www.corvalen.example/]\n");
 
 void writeLibrary(const QString& source, const QString& name, const QString& version)
 {
     const QString dir = source + QLatin1Char('/') + name;
-    testing::writeFile(dir + QStringLiteral("/readme.txt"),
-                       toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n作者=张三\r\n库版本=%2\r\n适用板卡=UNO\r\n更新日期=2026-01-01\r\n"
-                                            "联系方式=qq\r\n网址=http://x.example/\r\n库简介=简介\r\n")
-                                 .arg(name, version)));
+    testing::writeFile(
+        dir + QStringLiteral("/readme.txt"),
+        toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n作者=张三\r\n库版本=%2\r\n适用板卡="
+                             "UNO\r\n更新日期=2026-01-01\r\n"
+                             "联系方式=qq\r\n网址=http://x.example/\r\n库简介=简介\r\n")
+                  .arg(name, version)));
     testing::writeFile(dir + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>");
     testing::writeFile(dir + QStringLiteral("/block/") + name + QStringLiteral(".js"), "b");
     testing::writeFile(dir + QStringLiteral("/generator/") + name + QStringLiteral(".js"), "g");
@@ -83,24 +86,33 @@ void TestKu::roundTrip()
 
     const QByteArray ku = testing::readFile(out + QStringLiteral("/KU.txt"));
     const std::vector<catalogue::Event> expected = {
-        {Kind::Version, "2.0"}, {Kind::ProgramDate, QStringLiteral("2026年12月1日")}, {Kind::Announcement, QStringLiteral("欢迎！")},
-        {Kind::LibraryDate, QStringLiteral("2026年12月2日")}, {Kind::Site, QStringLiteral("官网[http://www.corvalen.example/]")},
-        {Kind::Example, QStringLiteral("Blink示例[blink01]")}, {Kind::Library, "DemoLib"}, {Kind::Library, QStringLiteral("舵机")}};
+        {Kind::Version, "2.0"},
+        {Kind::ProgramDate, QStringLiteral("2026年12月1日")},
+        {Kind::Announcement, QStringLiteral("欢迎！")},
+        {Kind::LibraryDate, QStringLiteral("2026年12月2日")},
+        {Kind::Site, QStringLiteral("官网[http://www.corvalen.example/]")},
+        {Kind::Example, QStringLiteral("Blink示例[blink01]")},
+        {Kind::Library, "DemoLib"},
+        {Kind::Library, QStringLiteral("舵机")}};
     QCOMPARE(catalogue::parse(ku), expected);
     QVERIFY(ku.endsWith("\r\n"));
     QVERIFY(ku.contains(toGbk(QStringLiteral("[舵机] \r\n"))));
     QCOMPARE(profile::readValues(ku, QStringLiteral("舵机"), libinfo::catalogueKeys()),
-             QStringList({QStringLiteral("舵机"), QStringLiteral("张三"), "1.2", "UNO", "2026-01-01", "qq", "http://x.example/",
-                          QStringLiteral("简介")}));
+             QStringList({QStringLiteral("舵机"), QStringLiteral("张三"), "1.2", "UNO",
+                          "2026-01-01", "qq", "http://x.example/", QStringLiteral("简介")}));
 
     // The archives install through Corvalen's own unpacking.
     const QString thirdParty = dir.filePath(QStringLiteral("ThirdParty"));
     for (const QString& library : {QStringLiteral("DemoLib"), QStringLiteral("舵机")}) {
-        QVERIFY(unzip::unzipFile(out + QLatin1Char('/') + library + QStringLiteral(".zip"), thirdParty).ok);
-        const QByteArray readme = testing::readFile(thirdParty + QLatin1Char('/') + library + QStringLiteral("/readme.txt"));
+        QVERIFY(
+            unzip::unzipFile(out + QLatin1Char('/') + library + QStringLiteral(".zip"), thirdParty)
+                .ok);
+        const QByteArray readme = testing::readFile(thirdParty + QLatin1Char('/') + library +
+                                                    QStringLiteral("/readme.txt"));
         QCOMPARE(profile::readValue(readme, library, QStringLiteral("库版本")),
                  profile::readValue(ku, library, QStringLiteral("库版本")));
-        QVERIFY(QFileInfo::exists(thirdParty + QLatin1Char('/') + library + QStringLiteral("/block/") + library + QStringLiteral(".js")));
+        QVERIFY(QFileInfo::exists(thirdParty + QLatin1Char('/') + library +
+                                  QStringLiteral("/block/") + library + QStringLiteral(".js")));
     }
     QCOMPARE(QDir(thirdParty).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     const QString examples = dir.filePath(QStringLiteral("examples"));
@@ -118,7 +130,8 @@ void TestKu::buildIsDeterministic()
     QTest::qWait(1100); // different wall-clock seconds must not matter
     QVERIFY(ku::build(source, dir.filePath(QStringLiteral("b"))).ok);
     const auto a = folderBytes(dir.filePath(QStringLiteral("a")));
-    QCOMPARE(a.keys(), QStringList({"DemoLib.zip", "KU.txt", "blink01.zip", QStringLiteral("舵机.zip")}));
+    QCOMPARE(a.keys(),
+             QStringList({"DemoLib.zip", "KU.txt", "blink01.zip", QStringLiteral("舵机.zip")}));
     QCOMPARE(a, folderBytes(dir.filePath(QStringLiteral("b"))));
     // Building again over an existing folder replaces it.
     QVERIFY(ku::build(source, dir.filePath(QStringLiteral("a"))).ok);
@@ -130,14 +143,19 @@ void TestKu::badSourcesWriteNothing_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message"); // part of the error
     QTest::newRow("no announcement") << "noAnnouncement" << QStringLiteral("缺少“公告”");
-    QTest::newRow("readme without version") << "noVersion" << QStringLiteral("至少要有“库名”和“库版本”");
+    QTest::newRow("readme without version")
+        << "noVersion" << QStringLiteral("至少要有“库名”和“库版本”");
     QTest::newRow("value over 254 bytes") << "longValue" << QStringLiteral("超过 254 字节");
-    QTest::newRow("bracket in library name") << "bracketName" << QStringLiteral("名称不能含有方括号");
-    QTest::newRow("announcement holding another key") << "keyInValue" << QStringLiteral("会被 Corvalen 读错");
-    QTest::newRow("library named like a header key") << "headerName" << QStringLiteral("会被 Corvalen 读错");
+    QTest::newRow("bracket in library name")
+        << "bracketName" << QStringLiteral("名称不能含有方括号");
+    QTest::newRow("announcement holding another key")
+        << "keyInValue" << QStringLiteral("会被 Corvalen 读错");
+    QTest::newRow("library named like a header key")
+        << "headerName" << QStringLiteral("会被 Corvalen 读错");
     QTest::newRow("text GBK cannot hold") << "notGbk" << QStringLiteral("GBK");
     QTest::newRow("site without address") << "badSite" << QStringLiteral("分享网址应写成");
-    QTest::newRow("names differing only in case") << "caseTwins" << QStringLiteral("只有大小写不同");
+    QTest::newRow("names differing only in case")
+        << "caseTwins" << QStringLiteral("只有大小写不同");
 }
 
 void TestKu::badSourcesWriteNothing()
@@ -150,14 +168,20 @@ void TestKu::badSourcesWriteNothing()
     if (fault == QLatin1String("noAnnouncement"))
         testing::writeFile(header, QStringLiteral("版本号=1.0\n").toUtf8());
     else if (fault == QLatin1String("noVersion"))
-        testing::writeFile(source + QStringLiteral("/DemoLib/readme.txt"), "[DemoLib]\r\n库名=DemoLib\r\n");
-    else if (fault == QLatin1String("longValue"))
         testing::writeFile(source + QStringLiteral("/DemoLib/readme.txt"),
-                           toGbk(QStringLiteral("[DemoLib]\r\n库名=DemoLib\r\n库版本=1\r\n库简介=") + QString(200, QChar(0x4E2D))));
+                           "[DemoLib]\r\n库名=DemoLib\r\n");
+    else if (fault == QLatin1String("longValue"))
+        testing::writeFile(
+            source + QStringLiteral("/DemoLib/readme.txt"),
+            toGbk(QStringLiteral("[DemoLib]\r\n库名=DemoLib\r\n库版本=1\r\n库简介=") +
+                  QString(200, QChar(0x4E2D))));
     else if (fault == QLatin1String("bracketName"))
         writeLibrary(source, QStringLiteral("A[1]"), "1");
     else if (fault == QLatin1String("keyInValue"))
-        testing::writeFile(header, QString(kHeader).replace(QStringLiteral("公告=欢迎！"), QStringLiteral("公告=库更新：明天")).toUtf8());
+        testing::writeFile(
+            header, QString(kHeader)
+                        .replace(QStringLiteral("公告=欢迎！"), QStringLiteral("公告=库更新：明天"))
+                        .toUtf8());
     else if (fault == QLatin1String("headerName"))
         writeLibrary(source, QStringLiteral("公告板"), "1");
     else if (fault == QLatin1String("notGbk"))
@@ -172,8 +196,11 @@ void TestKu::badSourcesWriteNothing()
     const ku::BuildResult result = ku::build(source, out);
     QVERIFY(!result.ok);
     QVERIFY2(result.errors.join('\n').contains(message), qPrintable(result.errors.join('\n')));
-    QCOMPARE(testing::readFile(out + QStringLiteral("/KU.txt")), QByteArray("the published catalogue"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2); // src, out
+    QCOMPARE(testing::readFile(out + QStringLiteral("/KU.txt")),
+             QByteArray("the published catalogue"));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+        2); // src, out
 }
 
 void TestKu::checkFindsEachFault_data()
@@ -181,28 +208,39 @@ void TestKu::checkFindsEachFault_data()
     QTest::addColumn<QByteArray>("catalogue");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("message");
-    const QByteArray good = testing::catalogueText({QStringLiteral("公告：好"), QStringLiteral("[A] "), QStringLiteral("库名=A"),
-                                                    QStringLiteral("库版本=1")});
+    const QByteArray good =
+        testing::catalogueText({QStringLiteral("公告：好"), QStringLiteral("[A] "),
+                                QStringLiteral("库名=A"), QStringLiteral("库版本=1")});
     const auto with = [&](const QStringList& lines) {
         return good + testing::catalogueText(lines);
     };
     QTest::newRow("clean") << good << -1 << QString();
-    QTest::newRow("ASCII colon") << with({QStringLiteral("版本号:2.0")}) << 5 << QStringLiteral("半角冒号");
-    QTest::newRow("header without extra character") << with({"[B]", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
-                                                    << QStringLiteral("少了一个字符");
-    QTest::newRow("bracket inside the name") << with({"[B[x]] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
-                                             << QStringLiteral("不能有“[”或“]”");
-    QTest::newRow("name unsafe as folder") << with({"[..] ", QStringLiteral("库名=x"), QStringLiteral("库版本=1")}) << 5
-                                           << QStringLiteral("不能用作文件夹名");
-    QTest::newRow("value over 254 bytes") << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
-                                                   QStringLiteral("库简介=") + QString(300, 'x')})
-                                          << 8 << QStringLiteral("只读前 254 字节");
-    QTest::newRow("not GBK") << good + QByteArray("\x81\x20\r\n") << 5 << QStringLiteral("不是有效的 GBK");
-    QTest::newRow("LF line ends") << good + QByteArray("[B] \nx=1\n") << 5 << QStringLiteral("只用 LF 换行");
-    QTest::newRow("no announcement") << testing::catalogueText({"[A] ", QStringLiteral("库名=A"), QStringLiteral("库版本=1")}) << 0
-                                     << QStringLiteral("没有“公告”");
-    QTest::newRow("duplicate section") << with({"[a] ", QStringLiteral("库名=a")}) << 5 << QStringLiteral("出现了不止一次");
-    QTest::newRow("key swallowed by another") << with({QStringLiteral("公告：欢迎库更新：x")}) << 5 << QStringLiteral("值里含有");
+    QTest::newRow("ASCII colon") << with({QStringLiteral("版本号:2.0")}) << 5
+                                 << QStringLiteral("半角冒号");
+    QTest::newRow("header without extra character")
+        << with({"[B]", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
+        << QStringLiteral("少了一个字符");
+    QTest::newRow("bracket inside the name")
+        << with({"[B[x]] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
+        << QStringLiteral("不能有“[”或“]”");
+    QTest::newRow("name unsafe as folder")
+        << with({"[..] ", QStringLiteral("库名=x"), QStringLiteral("库版本=1")}) << 5
+        << QStringLiteral("不能用作文件夹名");
+    QTest::newRow("value over 254 bytes")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("库简介=") + QString(300, 'x')})
+        << 8 << QStringLiteral("只读前 254 字节");
+    QTest::newRow("not GBK") << good + QByteArray("\x81\x20\r\n") << 5
+                             << QStringLiteral("不是有效的 GBK");
+    QTest::newRow("LF line ends") << good + QByteArray("[B] \nx=1\n") << 5
+                                  << QStringLiteral("只用 LF 换行");
+    QTest::newRow("no announcement")
+        << testing::catalogueText({"[A] ", QStringLiteral("库名=A"), QStringLiteral("库版本=1")})
+        << 0 << QStringLiteral("没有“公告”");
+    QTest::newRow("duplicate section")
+        << with({"[a] ", QStringLiteral("库名=a")}) << 5 << QStringLiteral("出现了不止一次");
+    QTest::newRow("key swallowed by another")
+        << with({QStringLiteral("公告：欢迎库更新：x")}) << 5 << QStringLiteral("值里含有");
 }
 
 void TestKu::checkFindsEachFault()
@@ -226,7 +264,8 @@ void TestKu::checkArchives_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing archive") << "missing" << QStringLiteral("找不到");
-    QTest::newRow("top level not the library folder") << "flat" << QStringLiteral("顶层必须正好是文件夹");
+    QTest::newRow("top level not the library folder")
+        << "flat" << QStringLiteral("顶层必须正好是文件夹");
     QTest::newRow("no readme") << "noReadme" << QStringLiteral("缺少 A/readme.txt");
     QTest::newRow("version differs") << "version" << QStringLiteral("与库列表中的");
 }
@@ -236,8 +275,10 @@ void TestKu::checkArchives()
     QFETCH(QString, fault);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QByteArray ku = testing::catalogueText({QStringLiteral("公告：好"), "[A] ", QStringLiteral("库名=A"), QStringLiteral("库版本=1")});
-    const QByteArray readme = toGbk(QStringLiteral("[A]\r\n库名=A\r\n库版本=%1\r\n").arg(fault == "version" ? "2" : "1"));
+    const QByteArray ku = testing::catalogueText(
+        {QStringLiteral("公告：好"), "[A] ", QStringLiteral("库名=A"), QStringLiteral("库版本=1")});
+    const QByteArray readme =
+        toGbk(QStringLiteral("[A]\r\n库名=A\r\n库版本=%1\r\n").arg(fault == "version" ? "2" : "1"));
     const QString zip = dir.filePath(QStringLiteral("A.zip"));
     if (fault == QLatin1String("flat"))
         zipmaker::write(zip, {zipmaker::file("readme.txt", readme)});
@@ -247,7 +288,8 @@ void TestKu::checkArchives()
         zipmaker::write(zip, {zipmaker::file("A/readme.txt", readme)});
     const ku::CheckResult result = ku::checkArchives(ku, dir.path());
     QCOMPARE(result.problems.size(), 1);
-    QVERIFY2(result.problems.first().text.contains(message), qPrintable(result.problems.first().text));
+    QVERIFY2(result.problems.first().text.contains(message),
+             qPrintable(result.problems.first().text));
 }
 
 void TestKu::exitStatus()
@@ -263,7 +305,8 @@ void TestKu::exitStatus()
     };
     QCOMPARE(run({"build", source, out}), 0);
     QCOMPARE(run({"check", out + "/KU.txt", out}), 0);
-    testing::writeFile(dir.filePath(QStringLiteral("bad.txt")), toGbk(QStringLiteral("版本号:1\r\n")));
+    testing::writeFile(dir.filePath(QStringLiteral("bad.txt")),
+                       toGbk(QStringLiteral("版本号:1\r\n")));
     QCOMPARE(run({"check", dir.filePath(QStringLiteral("bad.txt"))}), 1);
     QCOMPARE(run({"check", dir.filePath(QStringLiteral("missing.txt"))}), 2);
     QCOMPARE(run({"check", out + "/KU.txt", dir.filePath(QStringLiteral("nowhere"))}), 2);

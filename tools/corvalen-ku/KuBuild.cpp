@@ -71,11 +71,12 @@ private:
 
 Kind headerKind(const QString& key)
 {
-    static const std::map<QString, Kind> kinds = {{QStringLiteral("版本号"), Kind::Version},
-                                                  {QStringLiteral("软件更新日期"), Kind::ProgramDate},
-                                                  {QStringLiteral("公告"), Kind::Announcement},
-                                                  {QStringLiteral("库更新"), Kind::LibraryDate},
-                                                  {QStringLiteral("分享网址"), Kind::Site}};
+    static const std::map<QString, Kind> kinds = {
+        {QStringLiteral("版本号"), Kind::Version},
+        {QStringLiteral("软件更新日期"), Kind::ProgramDate},
+        {QStringLiteral("公告"), Kind::Announcement},
+        {QStringLiteral("库更新"), Kind::LibraryDate},
+        {QStringLiteral("分享网址"), Kind::Site}};
     return kinds.at(key);
 }
 
@@ -90,7 +91,8 @@ void Builder::addLine(const QString& text, std::vector<Event> meant)
     std::vector<Event> read;
     catalogue::parseLine(text, read);
     if (read != meant)
-        error(QStringLiteral("这一行会被 Corvalen 读错（某个值里含有另一个关键字或方括号）：%1").arg(text));
+        error(QStringLiteral("这一行会被 Corvalen 读错（某个值里含有另一个关键字或方括号）：%1")
+                  .arg(text));
     checkGbk(QStringLiteral("这一行"), text);
     m_lines.push_back({text, std::move(meant)});
 }
@@ -112,7 +114,9 @@ void Builder::readHeader()
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString key = line.left(eq).trimmed();
         if (eq < 0 || !headerKeys().contains(key)) {
-            error(QStringLiteral("header.txt 第 %1 行：应为“关键字=值”，关键字为 %2 之一").arg(number).arg(headerKeys().join(QStringLiteral("、"))));
+            error(QStringLiteral("header.txt 第 %1 行：应为“关键字=值”，关键字为 %2 之一")
+                      .arg(number)
+                      .arg(headerKeys().join(QStringLiteral("、"))));
             continue;
         }
         values[key] << line.mid(eq + 1).trimmed();
@@ -123,13 +127,16 @@ void Builder::readHeader()
         if (key == kSites)
             continue;
         if (values[key].size() > 1)
-            error(QStringLiteral("header.txt 中“%1”出现了 %2 次，只能写一次").arg(key).arg(values[key].size()));
+            error(QStringLiteral("header.txt 中“%1”出现了 %2 次，只能写一次")
+                      .arg(key)
+                      .arg(values[key].size()));
         for (const QString& value : values[key])
             addLine(key + QStringLiteral("：") + value, {{headerKind(key), value}});
     }
     for (const QString& site : values[kSites]) {
         const auto entry = entrykey::parse(site);
-        if (!entry || entry->key.isEmpty() || entry->title + QLatin1Char('[') + entry->key + QLatin1Char(']') != site)
+        if (!entry || entry->key.isEmpty() ||
+            entry->title + QLatin1Char('[') + entry->key + QLatin1Char(']') != site)
             error(QStringLiteral("分享网址应写成“名称[地址]”：%1").arg(site));
         addLine(kSites + QStringLiteral("：") + site, {{Kind::Site, site}});
     }
@@ -143,9 +150,11 @@ void Builder::readLibraries()
             continue;
         const QString what = QStringLiteral("库“%1”").arg(name);
         if (seen.contains(name, Qt::CaseInsensitive))
-            error(QStringLiteral("%1：与另一个库只有大小写不同，Corvalen 会把它们当成同一个库").arg(what));
+            error(QStringLiteral("%1：与另一个库只有大小写不同，Corvalen 会把它们当成同一个库")
+                      .arg(what));
         seen << name;
-        if (!isSafePathComponent(name) || name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
+        if (!isSafePathComponent(name) || name.contains(QLatin1Char('[')) ||
+            name.contains(QLatin1Char(']')))
             error(QStringLiteral("%1：名称不能含有方括号、路径分隔符或控制字符").arg(what));
         const QString folder = QDir(m_source).filePath(name);
         QFile readme(QDir(folder).filePath(QStringLiteral("readme.txt")));
@@ -156,14 +165,17 @@ void Builder::readLibraries()
         const QByteArray bytes = readme.readAll();
         if (!gbk::isValid(bytes))
             error(QStringLiteral("%1：readme.txt 不是 GBK 编码").arg(what));
-        const QStringList whole = profile::readValues(bytes, name, libinfo::catalogueKeys(), bytes.size());
+        const QStringList whole =
+            profile::readValues(bytes, name, libinfo::catalogueKeys(), bytes.size());
         for (int i = 0; i < whole.size(); ++i) {
             if (gbk::encode(whole[i]).size() > profile::kMaxValueBytes)
-                error(QStringLiteral("%1：“%2”超过 254 字节，Corvalen 只会读到前 254 字节").arg(what, libinfo::catalogueKeys()[i]));
+                error(QStringLiteral("%1：“%2”超过 254 字节，Corvalen 只会读到前 254 字节")
+                          .arg(what, libinfo::catalogueKeys()[i]));
             checkGbk(what, whole[i]);
         }
         if (whole.value(0).isEmpty() || whole.value(2).isEmpty())
-            error(QStringLiteral("%1：readme.txt 的 [%2] 段至少要有“库名”和“库版本”").arg(what, name));
+            error(QStringLiteral("%1：readme.txt 的 [%2] 段至少要有“库名”和“库版本”")
+                      .arg(what, name));
         m_libraries.push_back({name, folder, whole});
         addLine(QLatin1Char('[') + name + QStringLiteral("] "), {{Kind::Library, name}});
         for (int i = 0; i < whole.size(); ++i)
@@ -186,9 +198,10 @@ void Builder::readExamples()
         const QString title = mixes.first().chopped(4);
         const QString entry = title + QLatin1Char('[') + key + QLatin1Char(']');
         const auto parsed = entrykey::parse(entry);
-        if (!isSafePathComponent(key) || !isSafePathComponent(title) || !parsed || parsed->key != key ||
-            parsed->title != title)
-            error(QStringLiteral("示例“%1”：名称和 .mix 文件名不能含有方括号或路径分隔符").arg(key));
+        if (!isSafePathComponent(key) || !isSafePathComponent(title) || !parsed ||
+            parsed->key != key || parsed->title != title)
+            error(
+                QStringLiteral("示例“%1”：名称和 .mix 文件名不能含有方括号或路径分隔符").arg(key));
         m_examples.push_back({key, title, folder});
     }
     for (const Example& example : m_examples) {
@@ -215,7 +228,8 @@ void Builder::verify(const QByteArray& bytes)
         error(QStringLiteral("生成的 KU.txt 读回后与原意不符"));
     for (const Library& library : m_libraries) {
         if (profile::readValues(bytes, library.name, libinfo::catalogueKeys()) != library.values)
-            error(QStringLiteral("库“%1”：生成的 KU.txt 中的信息读回后与 readme.txt 不符").arg(library.name));
+            error(QStringLiteral("库“%1”：生成的 KU.txt 中的信息读回后与 readme.txt 不符")
+                      .arg(library.name));
     }
 }
 
@@ -232,14 +246,15 @@ bool Builder::writeInto(const QString& folder)
     }
     ku.close();
     for (const Library& library : m_libraries) {
-        const auto written = zipwriter::writeFolder(library.folder, library.name + QLatin1Char('/'),
-                                                    QDir(folder).filePath(library.name + QStringLiteral(".zip")));
+        const auto written =
+            zipwriter::writeFolder(library.folder, library.name + QLatin1Char('/'),
+                                   QDir(folder).filePath(library.name + QStringLiteral(".zip")));
         if (!written.ok)
             error(QStringLiteral("库“%1”：无法打包：%2").arg(library.name, written.error));
     }
     for (const Example& example : m_examples) {
-        const auto written =
-            zipwriter::writeFolder(example.folder, QString(), QDir(folder).filePath(example.key + QStringLiteral(".zip")));
+        const auto written = zipwriter::writeFolder(
+            example.folder, QString(), QDir(folder).filePath(example.key + QStringLiteral(".zip")));
         if (!written.ok)
             error(QStringLiteral("示例“%1”：无法打包：%2").arg(example.key, written.error));
     }
@@ -302,11 +317,15 @@ BuildResult Builder::run(const QString& out)
 
 const QStringList& headerKeys()
 {
-    static const QStringList keys = {QStringLiteral("版本号"), QStringLiteral("软件更新日期"), QStringLiteral("公告"),
-                                     QStringLiteral("库更新"), QStringLiteral("分享网址")};
+    static const QStringList keys = {QStringLiteral("版本号"), QStringLiteral("软件更新日期"),
+                                     QStringLiteral("公告"), QStringLiteral("库更新"),
+                                     QStringLiteral("分享网址")};
     return keys;
 }
 
-BuildResult build(const QString& source, const QString& out) { return Builder(source).run(out); }
+BuildResult build(const QString& source, const QString& out)
+{
+    return Builder(source).run(out);
+}
 
 } // namespace ku

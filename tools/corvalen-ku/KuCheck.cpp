@@ -63,13 +63,17 @@ void Checker::checkHeaderLine(int number, const QString& line)
 {
     for (const QString& key : allKeys()) {
         if (line.startsWith(key + QLatin1Char(':')))
-            problem(number, QStringLiteral("“%1”后面用了半角冒号“:”，要用全角冒号“：”，否则关键字会留在值里").arg(key));
+            problem(number, QStringLiteral(
+                                "“%1”后面用了半角冒号“:”，要用全角冒号“：”，否则关键字会留在值里")
+                                .arg(key));
         if (!line.startsWith(key + QStringLiteral("：")))
             continue;
         const QString value = line.mid(key.size() + 1);
         for (const QString& other : allKeys()) {
             if (value.contains(other + QStringLiteral("：")))
-                problem(number, QStringLiteral("值里含有“%1：”，Corvalen 会把它删掉或当成另一行").arg(other));
+                problem(
+                    number,
+                    QStringLiteral("值里含有“%1：”，Corvalen 会把它删掉或当成另一行").arg(other));
         }
         if (value.startsWith(QLatin1Char('[')))
             problem(number, QStringLiteral("值不能以“[”开头"));
@@ -86,19 +90,29 @@ void Checker::checkSectionHeader(int number, const QString& line)
     const QString name = line.mid(1, close - 1);
     const QString after = line.mid(close + 1);
     if (after.isEmpty())
-        problem(number, QStringLiteral("段头“]”后面少了一个字符（通常是一个空格），库名会丢掉最后一个字：%1").arg(name));
+        problem(number, QStringLiteral(
+                            "段头“]”后面少了一个字符（通常是一个空格），库名会丢掉最后一个字：%1")
+                            .arg(name));
     else if (after.size() > 1)
-        problem(number, QStringLiteral("段头“]”后面只能有一个字符，多出的文字会成为库名的一部分：%1").arg(line));
-    if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) || after.contains(QLatin1Char(']')))
+        problem(number,
+                QStringLiteral("段头“]”后面只能有一个字符，多出的文字会成为库名的一部分：%1")
+                    .arg(line));
+    if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) ||
+        after.contains(QLatin1Char(']')))
         problem(number, QStringLiteral("库名里不能有“[”或“]”：%1").arg(line));
     if (!isSafePathComponent(name))
-        problem(number, QStringLiteral("库名不能用作文件夹名（空、“.”、“..”或含有路径分隔符）：%1").arg(name));
+        problem(
+            number,
+            QStringLiteral("库名不能用作文件夹名（空、“.”、“..”或含有路径分隔符）：%1").arg(name));
     for (const QString& key : allKeys()) {
         if (name.startsWith(key))
-            problem(number, QStringLiteral("库名不能以“%1”开头，Corvalen 会把它同时当成头部信息").arg(key));
+            problem(number,
+                    QStringLiteral("库名不能以“%1”开头，Corvalen 会把它同时当成头部信息").arg(key));
     }
     if (m_sections.contains(name, Qt::CaseInsensitive))
-        problem(number, QStringLiteral("库“%1”出现了不止一次（不区分大小写），Corvalen 只读第一段").arg(name));
+        problem(
+            number,
+            QStringLiteral("库“%1”出现了不止一次（不区分大小写），Corvalen 只读第一段").arg(name));
     m_sections << name;
 }
 
@@ -120,7 +134,8 @@ CheckResult Checker::run(const QByteArray& bytes)
         const int number = i + 1;
         const QByteArray& raw = lines[i];
         if (raw.contains('\n'))
-            problem(number, QStringLiteral("只用 LF 换行：Corvalen 只认 CR LF，这几行会被读成一行"));
+            problem(number,
+                    QStringLiteral("只用 LF 换行：Corvalen 只认 CR LF，这几行会被读成一行"));
         if (!gbk::isValid(raw)) {
             problem(number, QStringLiteral("不是有效的 GBK 文本"));
             continue;
@@ -139,7 +154,8 @@ CheckResult Checker::run(const QByteArray& bytes)
     for (const QString& name : m_sections) {
         const QStringList values = profile::readValues(bytes, name, libinfo::catalogueKeys());
         if (values.value(0).isEmpty())
-            problem(0, QStringLiteral("库“%1”没有“库名”：Corvalen 会显示它未上架，不能安装").arg(name));
+            problem(
+                0, QStringLiteral("库“%1”没有“库名”：Corvalen 会显示它未上架，不能安装").arg(name));
         if (values.value(2).isEmpty())
             problem(0, QStringLiteral("库“%1”没有“库版本”").arg(name));
     }
@@ -174,7 +190,8 @@ ArchiveContent readArchive(const QString& zip, const QString& library)
         if (name != readme)
             continue;
         QByteArray data(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
-        if (archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size())) == data.size())
+        if (archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size())) ==
+            data.size())
             content.readme = data;
     }
     if (status != ARCHIVE_EOF)
@@ -184,7 +201,10 @@ ArchiveContent readArchive(const QString& zip, const QString& library)
 
 } // namespace
 
-CheckResult checkCatalogue(const QByteArray& catalogue) { return Checker().run(catalogue); }
+CheckResult checkCatalogue(const QByteArray& catalogue)
+{
+    return Checker().run(catalogue);
+}
 
 CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder)
 {
@@ -225,12 +245,17 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
             report(QStringLiteral("缺少 %1/readme.txt").arg(library));
             continue;
         }
-        const QStringList inside = profile::readValues(content.readme, library, libinfo::readmeKeys());
+        const QStringList inside =
+            profile::readValues(content.readme, library, libinfo::readmeKeys());
         const QString listed = profile::readValue(catalogue, library, QStringLiteral("库版本"));
         if (inside.value(0).isEmpty())
-            report(QStringLiteral("readme.txt 里没有 [%1] 段或其中没有“库名”，安装后 Corvalen 认不出它").arg(library));
+            report(QStringLiteral(
+                       "readme.txt 里没有 [%1] 段或其中没有“库名”，安装后 Corvalen 认不出它")
+                       .arg(library));
         else if (inside.value(1) != listed)
-            report(QStringLiteral("readme.txt 的库版本“%1”与库列表中的“%2”不同，安装后会一直提示更新").arg(inside.value(1), listed));
+            report(
+                QStringLiteral("readme.txt 的库版本“%1”与库列表中的“%2”不同，安装后会一直提示更新")
+                    .arg(inside.value(1), listed));
     }
     return result;
 }

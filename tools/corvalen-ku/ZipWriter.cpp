@@ -26,16 +26,19 @@ struct Item
 QList<Item> collect(const QString& folder, const QString& prefix)
 {
     QList<Item> items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const bool isFolder = it.fileInfo().isDir();
-        items.append({prefix + QDir(folder).relativeFilePath(path) + (isFolder ? QStringLiteral("/") : QString()), path,
-                      isFolder});
+        items.append({prefix + QDir(folder).relativeFilePath(path) +
+                          (isFolder ? QStringLiteral("/") : QString()),
+                      path, isFolder});
     }
     if (!prefix.isEmpty())
         items.append({prefix, folder, true});
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.name < b.name; });
     return items;
 }
 
@@ -50,7 +53,8 @@ Result writeFolder(const QString& folder, const QString& prefix, const QString& 
         return {false, QString::fromUtf8(archive_error_string(a.get()))};
 
     for (const Item& item : collect(folder, prefix)) {
-        std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                       archive_entry_free);
         archive_entry_set_pathname_utf8(entry.get(), item.name.toUtf8().constData());
         archive_entry_set_mtime(entry.get(), kFixedTime, 0);
         QByteArray data;
@@ -60,7 +64,8 @@ Result writeFolder(const QString& folder, const QString& prefix, const QString& 
         } else {
             QFile file(item.path);
             if (!file.open(QIODevice::ReadOnly))
-                return {false, QStringLiteral("无法读取 %1：%2").arg(item.path, file.errorString())};
+                return {false,
+                        QStringLiteral("无法读取 %1：%2").arg(item.path, file.errorString())};
             data = file.readAll();
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_perm(entry.get(), 0644);
@@ -68,7 +73,8 @@ Result writeFolder(const QString& folder, const QString& prefix, const QString& 
         }
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
             return {false, QString::fromUtf8(archive_error_string(a.get()))};
-        if (!data.isEmpty() && archive_write_data(a.get(), data.constData(), static_cast<size_t>(data.size())) != data.size())
+        if (!data.isEmpty() && archive_write_data(a.get(), data.constData(),
+                                                  static_cast<size_t>(data.size())) != data.size())
             return {false, QString::fromUtf8(archive_error_string(a.get()))};
         if (archive_write_finish_entry(a.get()) != ARCHIVE_OK)
             return {false, QString::fromUtf8(archive_error_string(a.get()))};

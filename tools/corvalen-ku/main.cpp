@@ -23,7 +23,8 @@ int build(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "未生成任何文件。\n";
         return 1;
     }
-    out << "已生成 " << args[1] << "：" << result.libraries << " 个库，" << result.examples << " 个示例\n";
+    out << "已生成 " << args[1] << "：" << result.libraries << " 个库，" << result.examples
+        << " 个示例\n";
     return 0;
 }
 
