@@ -53,8 +53,10 @@ void Transfer::start()
 
 void Transfer::abort()
 {
-    if (m_reply && !m_finished)
+    if (m_reply && !m_finished) {
+        fail(kCancelled, QStringLiteral("已取消"));
         m_reply->abort(); // finishes with OperationCanceledError
+    }
 }
 
 void Transfer::onReadyRead()
@@ -62,16 +64,17 @@ void Transfer::onReadyRead()
     if (!m_reply || m_result.code != 0)
         return;
     const QByteArray chunk = m_reply->readAll();
+    m_received += chunk.size();
+    if (m_received > m_options.maxBodyBytes) {
+        fail(kTooLargeError, QStringLiteral("响应过大"));
+        m_reply->abort();
+        return;
+    }
     if (m_file) {
         if (m_file->write(chunk) != chunk.size()) {
             fail(kWriteError, m_file->errorString());
             m_reply->abort();
         }
-        return;
-    }
-    if (m_result.body.size() + chunk.size() > m_options.maxBodyBytes) {
-        fail(kTooLargeError, QStringLiteral("响应过大"));
-        m_reply->abort();
         return;
     }
     m_result.body += chunk;

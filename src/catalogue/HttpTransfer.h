@@ -22,8 +22,10 @@ namespace http {
 struct Options
 {
     int timeoutMs = 60000;
-    qint64 maxBodyBytes = 64LL * 1024 * 1024; // memory transfers only
+    qint64 maxBodyBytes = 64LL * 1024 * 1024; // a longer answer fails with kTooLargeError
 };
+
+inline constexpr int kCancelled = -3; // the user's own cancel, not an error of the server
 
 struct Result
 {
@@ -34,6 +36,7 @@ struct Result
     int code = 0;
     QByteArray body; // memory transfers
     QString errorText;
+    bool cancelled() const { return code == kCancelled; }
 };
 
 inline constexpr int kWriteError = -1;
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     Result m_result;
     bool m_finished = false;
+    qint64 m_received = 0;
 };
 
 // Runs the transfer to its end in a local event loop that ignores user input.

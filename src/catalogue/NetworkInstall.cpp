@@ -2,11 +2,13 @@
 
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/SafeName.h"
+#include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
+#include "platform/BusyWork.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
@@ -46,7 +48,7 @@ void NetworkInstall::Command6_Click()
             &m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)))
         return;
     if (!UnzipFile(m_form.paths().archiveFile(library),
-                   m_form.host().derived(hostpath::thirdPartyFolder(board))))
+                   m_form.host().derived(hostpath::thirdPartyFolder(board)), true))
         return;
     completeInstall();
 }
@@ -55,12 +57,17 @@ bool NetworkInstall::downloadArchive(const QString& name)
 {
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
-    const QUrl url(m_form.libraryServerBase() + name + QStringLiteral(".zip"));
+    options.maxBodyBytes = limits::kMaxDownloadBytes;
+    const QUrl url = server::fileUrl(m_form.libraryServerBase(), name + QStringLiteral(".zip"));
     http::Transfer transfer(m_form.network(), url, m_form.paths().archiveFile(name), options);
     const http::Result result =
         platform::runWithProgress(&m_form, transfer, QStringLiteral("正在下载 %1.zip …").arg(name));
     if (result.ok)
         return true;
+    if (result.cancelled()) {
+        platform::notify(&m_form, QStringLiteral("已取消下载。"));
+        return false;
+    }
     platform::notify(&m_form,
                      QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
                          QString::number(result.code),
@@ -68,10 +75,18 @@ bool NetworkInstall::downloadArchive(const QString& name)
     return false;
 }
 
-bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPath)
+bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPath,
+                               bool requireFolder)
 {
-    const unzip::Result result = unzip::unzipFile(zipFile, extractPath);
-    if (!result.ok)
+    platform::BusyWork work(&m_form, QStringLiteral("正在解压 …"));
+    unzip::Options options;
+    options.requireFolder = requireFolder;
+    options.progress = work.progress();
+    const unzip::Result result = unzip::unzipFile(zipFile, extractPath, options);
+    work.finish();
+    if (result.cancelled)
+        platform::notify(&m_form, QStringLiteral("已取消安装，原有的文件未改动。"));
+    else if (!result.ok)
         platform::notify(&m_form, QStringLiteral("解压失败\n") + result.error,
                          platform::MsgIcon::Warning);
     return result.ok;

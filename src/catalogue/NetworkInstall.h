@@ -16,9 +16,10 @@ public:
     void Command13_Click() { Command6_Click(); }
     void Command19_Click() { Command6_Click(); }
 
-    // Unpacks the archive into the folder (creating its last level). Reports a failure
-    // itself, as "解压失败" with the cause, and returns false.
-    bool UnzipFile(const QString& zipFile, const QString& extractPath);
+    // Unpacks the archive into the folder (creating its last level), with a cancellable
+    // progress display. Reports a failure itself, as "解压失败" with the cause, and returns
+    // false. A library archive must hold a folder (`requireFolder`).
+    bool UnzipFile(const QString& zipFile, const QString& extractPath, bool requireFolder = false);
 
     // Downloads base address + name + ".zip" into the archive folder with progress.
     // Reports a failure itself and returns false.

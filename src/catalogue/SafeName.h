@@ -2,7 +2,13 @@
 
 #include <QString>
 
-// A name that comes from the network (a library or example name) and becomes one
-// component of a path on disk must be exactly one component: not empty, not "." or
-// "..", without "/", "\", ":" or control characters.
+// A name that comes from the network (a library or example name, an archive entry's
+// component) and becomes one component of a path on disk must be exactly one component
+// that every platform can hold, since the same catalogue reaches Windows: not empty, not
+// "." or "..", without "/", "\", control characters or any of <>:"|?*, not ending in a
+// dot or a space, and not a Windows device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9,
+// also with an extension such as "aux.txt").
 bool isSafePathComponent(const QString& name);
+
+// Why the name is refused, in a few words, or empty when it is safe.
+QString unsafeComponentReason(const QString& name);

@@ -1,13 +1,14 @@
 #include "catalogue/Unzip.h"
 
 #include "catalogue/ArchiveFile.h"
+#include "catalogue/ArchiveNames.h"
+#include "catalogue/SafeName.h"
 
 #include "locallibs/FolderTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -25,58 +26,94 @@ QString archiveError(archive* a)
     return text ? QString::fromUtf8(text) : QStringLiteral("压缩包已损坏");
 }
 
-QString entryName(archive_entry* entry)
-{
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    return {};
-}
-
 Result failure(const QString& text)
 {
-    return Result{false, text};
+    return Result{false, text, false};
 }
 
-bool writeEntryData(archive* a, const QString& path, QString* error)
+// Keeps the running totals of one extraction against the options' bounds.
+class Budget
+{
+public:
+    explicit Budget(const Options& options) : m_options(options) {}
+
+    // Before each entry.
+    std::optional<Result> nextEntry()
+    {
+        if (++m_entries > m_options.maxEntries)
+            return failure(QStringLiteral("压缩包中的条目超过 %1 个").arg(m_options.maxEntries));
+        return progress();
+    }
+
+    // After each block written; `entryBytes` and `packedBytes` for the current entry.
+    std::optional<Result> wrote(qint64 bytes, qint64 entryBytes, qint64 packedBytes)
+    {
+        m_bytes += bytes;
+        if (m_bytes > m_options.maxUnpackedBytes)
+            return failure(QStringLiteral("压缩包解压后超过 %1 MB")
+                               .arg(m_options.maxUnpackedBytes / (1024 * 1024)));
+        if (entryBytes > m_options.ratioFloorBytes &&
+            entryBytes > m_options.maxRatio * qMax<qint64>(packedBytes, 1))
+            return failure(
+                QStringLiteral("压缩包的压缩比异常（超过 %1:1）").arg(m_options.maxRatio));
+        if ((m_bytes >> 20) != ((m_bytes - bytes) >> 20))
+            return progress(); // about once per megabyte
+        return std::nullopt;
+    }
+
+    qint64 entries() const { return m_entries; }
+
+private:
+    std::optional<Result> progress()
+    {
+        if (m_options.progress && !m_options.progress(m_bytes, m_entries))
+            return Result{false, QStringLiteral("已取消"), true};
+        return std::nullopt;
+    }
+
+    const Options& m_options;
+    qint64 m_bytes = 0;
+    qint64 m_entries = 0;
+};
+
+std::optional<Result> writeEntryData(archive* a, const QString& path, Budget& budget)
 {
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(path, out.errorString());
-        return false;
-    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
     static thread_local char buffer[256 * 1024];
+    const qint64 packedStart = archive_filter_bytes(a, -1);
+    qint64 written = 0;
     for (;;) {
         const la_ssize_t got = archive_read_data(a, buffer, sizeof buffer);
         if (got == 0)
             break;
-        if (got < 0) {
-            *error = archiveError(a);
-            return false;
-        }
-        if (out.write(buffer, got) != got) {
-            *error = QStringLiteral("无法写入 %1：%2").arg(path, out.errorString());
-            return false;
-        }
+        if (got < 0)
+            return failure(archiveError(a));
+        if (out.write(buffer, got) != got)
+            return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
+        written += got;
+        if (auto stop = budget.wrote(got, written, archive_filter_bytes(a, -1) - packedStart))
+            return stop;
     }
-    if (!out.flush()) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(path, out.errorString());
-        return false;
-    }
-    return true;
+    if (!out.flush())
+        return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
+    return std::nullopt;
 }
 
 // Extracts every entry below `root`, refusing anything that is not a plain file or folder.
-Result extractAll(const QString& zipFile, const QString& root)
+Result extractAll(const QString& zipFile, const QString& root, const Options& options)
 {
+    const archivenames::Utf8LocaleScope utf8Names;
     ArchivePtr a(archive_read_new(), archive_read_free);
     archive_read_support_format_all(a.get());
     archive_read_support_filter_all(a.get());
-    // Names stored without the UTF-8 flag come from Chinese Windows: GBK.
-    archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
+    archivenames::prepareReader(a.get());
     if (openArchiveForReading(a.get(), zipFile) != ARCHIVE_OK)
         return failure(archiveError(a.get()));
 
     const QDir base(root);
+    Budget budget(options);
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(a.get(), &entry);
@@ -84,7 +121,9 @@ Result extractAll(const QString& zipFile, const QString& root)
             break;
         if (status != ARCHIVE_OK) // ARCHIVE_WARN too: a name that could not be converted
             return failure(archiveError(a.get()));
-        const QString name = entryName(entry);
+        if (auto stop = budget.nextEntry())
+            return *stop;
+        const QString name = archivenames::entryName(entry);
         const auto parts = safeEntryPath(name);
         if (!parts)
             return failure(QStringLiteral("压缩包中有不安全的路径：%1").arg(name));
@@ -102,13 +141,17 @@ Result extractAll(const QString& zipFile, const QString& root)
         const QString folder = QFileInfo(target).path();
         if (!QDir().mkpath(folder))
             return failure(QStringLiteral("无法创建文件夹 %1").arg(folder));
-        QString error;
-        if (!writeEntryData(a.get(), target, &error))
-            return failure(error);
+        if (auto stop = writeEntryData(a.get(), target, budget))
+            return *stop;
     }
     if (archive_read_close(a.get()) != ARCHIVE_OK)
         return failure(archiveError(a.get()));
-    return Result{true, {}};
+    if (budget.entries() == 0)
+        return failure(QStringLiteral("压缩包是空的或不是有效的压缩包"));
+    if (options.requireFolder &&
+        base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        return failure(QStringLiteral("压缩包中没有库文件夹"));
+    return Result{true, {}, false};
 }
 
 } // namespace
@@ -119,21 +162,17 @@ std::optional<QStringList> safeEntryPath(const QString& name)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char(':')))
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
         return std::nullopt;
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return std::nullopt;
-    }
     const QStringList parts = path.split(QLatin1Char('/'));
     for (const QString& part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (!isSafePathComponent(part))
             return std::nullopt;
     }
     return parts;
 }
 
-Result unzipFile(const QString& zipFile, const QString& extractPath)
+Result unzipFile(const QString& zipFile, const QString& extractPath, const Options& options)
 {
     const QFileInfo destination(extractPath);
     if (!destination.exists() && !QDir().mkdir(extractPath))
@@ -141,18 +180,16 @@ Result unzipFile(const QString& zipFile, const QString& extractPath)
     if (!QFileInfo(extractPath).isDir())
         return failure(QStringLiteral("%1 不是文件夹").arg(extractPath));
 
-    // Staging beside the destination: same file system, so the final moves are renames,
-    // and never inside it, so nothing half-unpacked ever shows up in the library list.
-    const QString parent = QFileInfo(QFileInfo(extractPath).absoluteFilePath()).path();
-    QTemporaryDir staging(foldertree::stagingTemplate(parent, QStringLiteral("unpack")));
+    const foldertree::Staging staging(extractPath, QStringLiteral("unpack"));
     if (!staging.isValid())
-        return failure(QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString()));
+        return failure(QStringLiteral("无法创建临时文件夹：%1").arg(staging.error()));
 
-    const Result extracted = extractAll(zipFile, staging.path());
+    const Result extracted = extractAll(zipFile, staging.path(), options);
     if (!extracted.ok)
         return extracted;
-    const foldertree::Result moved = foldertree::installInto(staging.path(), extractPath);
-    return Result{moved.ok, moved.error};
+    const foldertree::Result moved = foldertree::installInto(
+        staging.path(), foldertree::resolved(extractPath), options.progress);
+    return Result{moved.ok, moved.error, moved.cancelled};
 }
 
 } // namespace unzip

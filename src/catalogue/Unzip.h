@@ -1,29 +1,45 @@
 #pragma once
 
+#include "catalogue/Limits.h"
+#include "locallibs/FolderTree.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 // Unpacks a library or example archive into a folder, in-process. The whole archive is
-// first extracted into a staging folder beside the destination; only when that worked
+// first extracted into a staging folder inside the destination; only when that worked
 // is it installed: files of the same name are overwritten, other files stay, and an
-// existing library folder is replaced by its merged version in one step. A damaged or
-// unsafe archive leaves the destination as it was.
+// existing library folder is replaced by its merged version in one step. A damaged,
+// empty, oversized or unsafe archive leaves the destination as it was.
 namespace unzip {
 
 struct Result
 {
     bool ok = false;
     QString error; // what went wrong, for the second line of the message
+    bool cancelled = false;
+};
+
+struct Options
+{
+    // Libraries come as folders: an archive without any folder installs nothing.
+    bool requireFolder = false;
+    qint64 maxUnpackedBytes = limits::kMaxUnpackedBytes;
+    qint64 maxEntries = limits::kMaxEntries;
+    qint64 maxRatio = limits::kMaxRatio;
+    qint64 ratioFloorBytes = limits::kRatioFloorBytes;
+    foldertree::Progress progress; // may cancel
 };
 
 // Creates the last level of `extractPath` when it is missing (never more).
-Result unzipFile(const QString& zipFile, const QString& extractPath);
+Result unzipFile(const QString& zipFile, const QString& extractPath, const Options& options = {});
 
 // The components of an archive entry name, or nothing when the name is unsafe: empty,
-// absolute ("/x", "\x", "C:x"), with an empty, "." or ".." component, or with a
-// control character. "\" counts as a separator. A trailing separator is allowed.
+// absolute ("/x", "\x", "C:x"), with an empty, "." or ".." component, with a control
+// character, or with a component Windows cannot hold (see isSafePathComponent). "\"
+// counts as a separator. A trailing separator is allowed.
 std::optional<QStringList> safeEntryPath(const QString& name);
 
 } // namespace unzip

@@ -1,5 +1,7 @@
 #include "host/Folders.h"
 
+#include "locallibs/FolderTree.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,8 +19,15 @@ QStringList list(const QString& path, QDir::Filters kind, bool* ok)
         *ok = listable;
     if (!listable)
         return {};
-    QStringList names = QDir(path).entryList(
-        kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Only real folders and regular files: no pipes, sockets or dead links, and none of
+    // the program's own staging folders.
+    QStringList names;
+    for (const QFileInfo& entry :
+         QDir(path).entryInfoList(kind | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort)) {
+        const bool wanted = kind == QDir::Dirs ? entry.isDir() : entry.isFile();
+        if (wanted && !foldertree::isStagingName(entry.fileName()))
+            names.append(entry.fileName());
+    }
     sortNames(names);
     return names;
 }

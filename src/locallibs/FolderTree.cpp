@@ -2,23 +2,269 @@
 
 #include "platform/FolderExchange.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 
 namespace foldertree {
 namespace {
 
 constexpr QDir::Filters kEverything =
     QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+const QString kStagingPrefix = QStringLiteral(".corvalen-");
+const QString kAsideSuffix = QStringLiteral(".corvalen-old");
+const QString kLockSuffix = QStringLiteral(".lock");
 
 Result failure(const QString& text)
 {
-    return Result{false, text};
+    return Result{false, text, false};
 }
 
-// The absolute, link-free form of a path whose last parts may not exist yet.
+Result cancelled()
+{
+    return Result{false, QStringLiteral("已取消"), true};
+}
+
+// Only what an install may carry: real folders and regular files, never links,
+// pipes, sockets or devices (copying a pipe would wait for ever).
+bool isPlainFolder(const QFileInfo& entry)
+{
+    return entry.isDir() && !entry.isSymLink();
+}
+
+bool isPlainFile(const QFileInfo& entry)
+{
+    return entry.isFile() && !entry.isSymLink();
+}
+
+struct Counter
+{
+    const Progress& progress;
+    qint64 bytes = 0;
+    qint64 entries = 0;
+
+    bool step(qint64 moreBytes)
+    {
+        bytes += moreBytes;
+        ++entries;
+        return !progress || progress(bytes, entries);
+    }
+};
+
+Result copyTree(const QString& from, const QString& to, Counter& counter)
+{
+    if (!QFileInfo(to).isDir() && !QDir().mkpath(to))
+        return failure(QStringLiteral("无法创建文件夹 %1").arg(to));
+    const QDir source(from);
+    if (!source.exists())
+        return failure(QStringLiteral("找不到文件夹 %1").arg(from));
+    for (const QFileInfo& entry : source.entryInfoList(kEverything)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (isPlainFolder(entry)) {
+            const Result inner = copyTree(entry.filePath(), target, counter);
+            if (!inner.ok)
+                return inner;
+            continue;
+        }
+        if (!isPlainFile(entry))
+            continue;
+        QFile file(entry.filePath());
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return failure(QStringLiteral("无法替换 %1").arg(target));
+        if (!file.copy(target))
+            return failure(
+                QStringLiteral("无法复制 %1：%2").arg(entry.filePath(), file.errorString()));
+        if (!counter.step(entry.size()))
+            return cancelled();
+    }
+    return Result{true, {}, false};
+}
+
+// Copies into `to` everything below `from` that `to` does not have yet.
+Result addMissing(const QString& from, const QString& to, Counter& counter)
+{
+    for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (isPlainFolder(entry)) {
+            if (existing.exists() && !existing.isDir())
+                continue; // the new version has a file there: it wins
+            if (!existing.exists() && !QDir().mkdir(target))
+                return failure(QStringLiteral("无法创建文件夹 %1").arg(target));
+            const Result inner = addMissing(entry.filePath(), target, counter);
+            if (!inner.ok)
+                return inner;
+        } else if (isPlainFile(entry) && !existing.exists()) {
+            if (!QFile::copy(entry.filePath(), target))
+                return failure(QStringLiteral("无法保留原有文件 %1").arg(entry.filePath()));
+            if (!counter.step(entry.size()))
+                return cancelled();
+        }
+    }
+    return Result{true, {}, false};
+}
+
+// Puts the folder `fresh` (inside a staging folder) in place of `target`; the old
+// version ends up inside the staging folder and goes with it.
+bool swapIn(const QString& fresh, const QString& target)
+{
+    switch (testing::forceTwoRenames ? platform::Exchange::Unsupported
+                                     : platform::exchangeFolders(fresh, target)) {
+    case platform::Exchange::Done:
+        return true;
+    case platform::Exchange::Failed:
+        return false;
+    case platform::Exchange::Unsupported:
+        break;
+    }
+    // Two renames. The old version is moved aside inside the staging folder first; a
+    // program killed between the two renames leaves it there, and recoverInterrupted()
+    // puts it back.
+    const QString aside = fresh + kAsideSuffix;
+    if (!QDir().rename(target, aside))
+        return false;
+    if (testing::betweenRenames)
+        testing::betweenRenames();
+    if (!QDir().rename(fresh, target)) {
+        QDir().rename(aside, target);
+        return false;
+    }
+    return true;
+}
+
+// Finishes what a killed install left in its staging folder: a library moved aside whose
+// new version never arrived goes back in place. Returns false when that failed.
+bool putBackAside(const QString& staging, const QString& parent)
+{
+    bool ok = true;
+    for (const QFileInfo& entry :
+         QDir(staging).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!entry.fileName().endsWith(kAsideSuffix))
+            continue;
+        const QString name = entry.fileName().chopped(kAsideSuffix.size());
+        const QString target = QDir(parent).filePath(name);
+        const QFileInfo now(target);
+        if (now.isDir() && !now.isSymLink())
+            continue; // the new version arrived: the old one may go
+        if (now.exists() || !QDir().rename(entry.filePath(), target))
+            ok = false; // keep it for a later attempt
+    }
+    return ok;
+}
+
+} // namespace
+
+bool isStagingName(const QString& name)
+{
+    return name.startsWith(kStagingPrefix);
+}
+
+namespace testing {
+bool forceTwoRenames = false;
+std::function<void()> betweenRenames;
+} // namespace testing
+
+Result copyInto(const QString& from, const QString& to, const Progress& progress)
+{
+    Counter counter{progress};
+    return copyTree(from, to, counter);
+}
+
+Result installInto(const QString& from, const QString& to, const Progress& progress)
+{
+    const QFileInfoList entries = QDir(from).entryInfoList(kEverything);
+    // Every target is checked before anything moves: all or nothing.
+    for (const QFileInfo& entry : entries) {
+        const QFileInfo existing(QDir(to).filePath(entry.fileName()));
+        if (entry.isDir() && existing.exists() && !existing.isDir())
+            return failure(QStringLiteral("%1 已存在且不是文件夹").arg(existing.filePath()));
+        if (!entry.isDir() && existing.isDir())
+            return failure(QStringLiteral("%1 已存在且是文件夹").arg(existing.filePath()));
+    }
+    Counter counter{progress};
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (entry.isDir() && existing.exists()) {
+            const Result merged = addMissing(target, entry.filePath(), counter);
+            if (!merged.ok)
+                return merged;
+        }
+    }
+    // The new files are complete on disk before any of them replaces an old one.
+    platform::flushToDisk(from);
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (entry.isDir()) {
+            if (!existing.exists()) {
+                if (!QDir().rename(entry.filePath(), target))
+                    return failure(QStringLiteral("无法移动到 %1").arg(target));
+            } else if (!swapIn(entry.filePath(), target)) {
+                return failure(QStringLiteral("无法替换 %1").arg(target));
+            }
+            continue;
+        }
+        // QFile::rename refuses an existing target; remove it first.
+        if (!QFile::rename(entry.filePath(), target)) {
+            if (!QFile::remove(target) || !QFile::rename(entry.filePath(), target))
+                return failure(QStringLiteral("无法替换 %1").arg(target));
+        }
+    }
+    return Result{true, {}, false};
+}
+
+void recoverInterrupted(const QString& parent)
+{
+    const QDir folder(parent);
+    for (const QFileInfo& entry :
+         folder.entryInfoList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+        if (entry.fileName().endsWith(kLockSuffix))
+            continue;
+        QLockFile lock(entry.filePath() + kLockSuffix);
+        lock.setStaleLockTime(0); // stale only when its program is gone, however old
+        if (!lock.tryLock(0))
+            continue; // another running install owns it
+        if (putBackAside(entry.filePath(), parent))
+            QDir(entry.filePath()).removeRecursively();
+        lock.unlock();
+    }
+}
+
+Staging::Staging(const QString& destination, const QString& kind)
+{
+    const QString parent = resolved(destination);
+    recoverInterrupted(parent);
+    const QString prefix = kStagingPrefix + kind + QLatin1Char('-');
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = QDir(parent).filePath(
+            prefix + QString::number(QRandomGenerator::global()->generate() % 0x1000000, 16));
+        // The lock comes first, so no other program ever sees the folder unlocked.
+        auto lock = std::make_unique<QLockFile>(path + kLockSuffix);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0) || QFileInfo::exists(path))
+            continue;
+        if (!QDir().mkdir(path)) {
+            m_error = QStringLiteral("无法在 %1 中创建文件夹").arg(parent);
+            return;
+        }
+        m_path = path;
+        m_lock = std::move(lock);
+        return;
+    }
+    m_error = QStringLiteral("无法在 %1 中创建文件夹").arg(parent);
+}
+
+Staging::~Staging()
+{
+    // A library moved aside whose swap failed goes back first; if even that fails, the
+    // folder stays for recoverInterrupted() at the next install or start.
+    if (!m_path.isEmpty() && putBackAside(m_path, QFileInfo(m_path).path()))
+        QDir(m_path).removeRecursively();
+}
+
 QString resolved(const QString& path)
 {
     QFileInfo info(path);
@@ -33,97 +279,6 @@ QString resolved(const QString& path)
     for (const QString& part : missing)
         base = QDir(base).filePath(part);
     return QDir::cleanPath(base);
-}
-
-} // namespace
-
-Result copyInto(const QString& from, const QString& to)
-{
-    if (!QFileInfo(to).isDir() && !QDir().mkpath(to))
-        return failure(QStringLiteral("无法创建文件夹 %1").arg(to));
-    const QDir source(from);
-    if (!source.exists())
-        return failure(QStringLiteral("找不到文件夹 %1").arg(from));
-    for (const QFileInfo& entry : source.entryInfoList(kEverything)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir() && !entry.isSymLink()) {
-            const Result inner = copyInto(entry.filePath(), target);
-            if (!inner.ok)
-                return inner;
-            continue;
-        }
-        QFile file(entry.filePath());
-        if (QFileInfo::exists(target) && !QFile::remove(target))
-            return failure(QStringLiteral("无法替换 %1").arg(target));
-        if (!file.copy(target))
-            return failure(
-                QStringLiteral("无法复制 %1：%2").arg(entry.filePath(), file.errorString()));
-    }
-    return Result{true, {}};
-}
-
-// Copies into `to` everything below `from` that `to` does not have yet.
-Result addMissing(const QString& from, const QString& to)
-{
-    for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        const QFileInfo existing(target);
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (existing.exists() && !existing.isDir())
-                continue; // the new version has a file there: it wins
-            if (!existing.exists() && !QDir().mkdir(target))
-                return failure(QStringLiteral("无法创建文件夹 %1").arg(target));
-            const Result inner = addMissing(entry.filePath(), target);
-            if (!inner.ok)
-                return inner;
-        } else if (!existing.exists() && !QFile::copy(entry.filePath(), target)) {
-            return failure(QStringLiteral("无法保留原有文件 %1").arg(entry.filePath()));
-        }
-    }
-    return Result{true, {}};
-}
-
-Result installInto(const QString& from, const QString& to)
-{
-    for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        const QFileInfo existing(target);
-        if (entry.isDir()) {
-            if (existing.exists() && !existing.isDir())
-                return failure(QStringLiteral("%1 已存在且不是文件夹").arg(target));
-            if (!existing.exists()) {
-                if (!QDir().rename(entry.filePath(), target))
-                    return failure(QStringLiteral("无法移动到 %1").arg(target));
-                continue;
-            }
-            const Result merged = addMissing(target, entry.filePath());
-            if (!merged.ok)
-                return merged;
-            if (!platform::exchangeFolders(entry.filePath(), target))
-                return failure(QStringLiteral("无法替换 %1").arg(target));
-            continue; // the old version now lies in the staging folder and goes with it
-        }
-        if (existing.isDir())
-            return failure(QStringLiteral("%1 已存在且是文件夹").arg(target));
-        // QFile::rename refuses an existing target; remove it first.
-        if (!QFile::rename(entry.filePath(), target)) {
-            if (!QFile::remove(target) || !QFile::rename(entry.filePath(), target))
-                return failure(QStringLiteral("无法替换 %1").arg(target));
-        }
-    }
-    return Result{true, {}};
-}
-
-QString stagingTemplate(const QString& parent, const QString& kind)
-{
-    const QString prefix = QStringLiteral(".corvalen-%1-").arg(kind);
-    const QDateTime stale = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QFileInfo& entry :
-         QDir(parent).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
-        if (entry.lastModified() < stale)
-            QDir(entry.filePath()).removeRecursively();
-    }
-    return QDir(parent).filePath(prefix + QStringLiteral("XXXXXX"));
 }
 
 bool isInside(const QString& inner, const QString& outer)

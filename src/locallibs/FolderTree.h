@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
 // Whole-folder operations for installing libraries. Both merge: files of the same name
 // are replaced, other files already in the target stay.
 namespace foldertree {
@@ -10,24 +15,67 @@ struct Result
 {
     bool ok = false;
     QString error; // names the file or folder that failed
+    bool cancelled = false;
 };
 
-// Copies the content of `from` into `to` (created when missing), recursively.
-Result copyInto(const QString& from, const QString& to);
+// Called now and then during long work with the bytes and entries done so far;
+// returning false cancels the work.
+using Progress = std::function<bool(qint64 bytes, qint64 entries)>;
 
-// Installs the content of the staging folder `from` into `to` (one file system). A folder
-// `to` lacks is renamed into place; a folder `to` already has is first completed in the
-// staging folder with the files only the installed copy has, then swapped with it in one
-// step, so the installed folder is at every moment either the old or the new version.
-// Files at the top level replace files of the same name.
-Result installInto(const QString& from, const QString& to);
+// Copies the regular files and folders below `from` into `to` (created when missing),
+// recursively. Links, pipes, sockets and devices are left out.
+Result copyInto(const QString& from, const QString& to, const Progress& progress = {});
 
-// Creates a staging folder "<parent>/.corvalen-<kind>-XXXXXX" for an install into a folder
-// of `parent`. Staging folders of the same kind left there by an install that never
-// finished (the program was killed) are removed first once they are an hour old.
-QString stagingTemplate(const QString& parent, const QString& kind);
+// Installs the content of the staging folder `from` into `to` (one file system). Every
+// top-level target is checked before the first is touched. A folder `to` lacks is renamed
+// into place; a folder `to` already has is first completed in the staging folder with the
+// files only the installed copy has, then swapped with it, so the installed folder is at
+// every moment either the old or the new version. Files at the top level replace files of
+// the same name.
+Result installInto(const QString& from, const QString& to, const Progress& progress = {});
+
+// A staging folder for an install into `destination`: ".corvalen-<kind>-XXXXXX" inside
+// the real (link-resolved) destination, which must exist, so the final moves are renames
+// on one file system even when the destination is a link or a mount. The lists of the
+// program leave such folders out (isStagingName). While it exists it is
+// locked; on creation, the staging folders left beside it by installs that never finished
+// (their program is gone) are cleaned up, putting back any library a killed swap had
+// moved aside. The folder is removed when the object goes.
+class Staging
+{
+public:
+    Staging(const QString& destination, const QString& kind);
+    ~Staging();
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+    const QString& error() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_error;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Cleans up after installs into `folder` that were killed (see Staging).
+void recoverInterrupted(const QString& folder);
+
+// True for the names of staging folders and their locks.
+bool isStagingName(const QString& name);
+
+namespace testing {
+// Takes the two-rename path even where a one-step exchange exists.
+extern bool forceTwoRenames;
+// Called between the two renames.
+extern std::function<void()> betweenRenames;
+} // namespace testing
 
 // True when `inner` is `outer` or lies below it (after resolving links and "..").
 bool isInside(const QString& inner, const QString& outer);
+
+// The absolute, link-free form of a path whose last parts may not exist yet.
+QString resolved(const QString& path);
 
 } // namespace foldertree

@@ -5,12 +5,12 @@
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
 #include "mainwindow/Form1.h"
+#include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -23,20 +23,20 @@ bool refuse(Form1& form, const QString& text)
 // Copies the library folder into a staging folder beside the destination, then moves it
 // into place, merging with an installed copy. A copy that fails leaves the installed copy
 // as it was.
-foldertree::Result copyLibrary(const QString& libraryFolder, const QString& destination)
+foldertree::Result copyLibrary(const QString& libraryFolder, const QString& destination,
+                               const foldertree::Progress& progress)
 {
     if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
         return {false, QStringLiteral("无法创建文件夹 %1").arg(destination)};
-    const QString parent = QFileInfo(QFileInfo(destination).absoluteFilePath()).path();
-    QTemporaryDir staging(foldertree::stagingTemplate(parent, QStringLiteral("copy")));
+    const foldertree::Staging staging(destination, QStringLiteral("copy"));
     if (!staging.isValid())
-        return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.errorString())};
+        return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.error())};
     const QString name = QFileInfo(libraryFolder).fileName();
     const foldertree::Result copied =
-        foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name));
+        foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name), progress);
     if (!copied.ok)
         return copied;
-    return foldertree::installInto(staging.path(), destination);
+    return foldertree::installInto(staging.path(), foldertree::resolved(destination), progress);
 }
 
 } // namespace
@@ -78,7 +78,13 @@ void LocalInstall::Command14_Click()
             &m_form,
             QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
         return;
-    const foldertree::Result copied = copyLibrary(parts.libraryFolder, destination);
+    platform::BusyWork work(&m_form, QStringLiteral("正在复制 %1 …").arg(parts.displayName));
+    const foldertree::Result copied =
+        copyLibrary(parts.libraryFolder, destination, work.progress());
+    if (copied.cancelled) {
+        platform::notify(&m_form, QStringLiteral("已取消安装，原有的库未改动。"));
+        return;
+    }
     if (!copied.ok) {
         platform::notify(&m_form, QStringLiteral("复制库文件失败！\n") + copied.error,
                          platform::MsgIcon::Warning);

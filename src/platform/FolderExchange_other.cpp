@@ -1,19 +1,19 @@
 #include "platform/FolderExchange.h"
 
-#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
 
 namespace platform {
 
-bool exchangeFolders(const QString& a, const QString& b)
+Exchange exchangeFolders(const QString&, const QString&)
 {
-    const QString aside = b + QStringLiteral(".corvalen-old");
-    if (!QDir().rename(b, aside))
-        return false;
-    if (!QDir().rename(a, b)) {
-        QDir().rename(aside, b);
-        return false;
-    }
-    return QDir().rename(aside, a);
+    return Exchange::Unsupported;
+}
+
+void flushToDisk(const QString&)
+{
+    ::sync();
 }
 
 } // namespace platform

@@ -1,28 +1,8 @@
 #include "settings/TextCodec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
+// The conversion itself lives in one file per platform (TextCodec_icu.cpp,
+// TextCodec_win.cpp); what follows depends only on the GBK byte layout.
 namespace gbk {
-
-QString decode(const QByteArray& bytes)
-{
-    QStringDecoder decoder("GBK");
-    return decoder.decode(bytes);
-}
-
-QByteArray encode(const QString& text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
-
-bool isValid(const QByteArray& bytes)
-{
-    QStringDecoder decoder("GBK");
-    const QString text = decoder.decode(bytes);
-    return !decoder.hasError() && !text.contains(QChar::ReplacementCharacter);
-}
 
 qsizetype prefixLength(const QByteArray& bytes, qsizetype maxBytes)
 {
@@ -37,6 +17,21 @@ qsizetype prefixLength(const QByteArray& bytes, qsizetype maxBytes)
         pos += width;
     }
     return pos;
+}
+
+std::optional<QChar> firstUnencodable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isSurrogate())
+            return c; // GBK has no characters beyond the basic plane
+        const QString one(c);
+        if (decode(encode(one)) != one)
+            return c;
+    }
+    return std::nullopt;
 }
 
 } // namespace gbk

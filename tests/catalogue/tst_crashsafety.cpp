@@ -8,20 +8,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-
 namespace {
 
 constexpr int kKills = 25;
 
-// Starts the helper and kills it with SIGKILL after a random moment of work.
+// Starts the helper and kills it hard (SIGKILL, TerminateProcess) after a random moment.
 void runAndKill(const QStringList& args, QRandomGenerator& random)
 {
     QProcess helper;
     helper.start(QStringLiteral(CRASH_HELPER), args);
     QVERIFY(helper.waitForStarted());
     QTest::qSleep(static_cast<int>(random.bounded(5, 80)));
-    ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+    helper.kill();
     helper.waitForFinished();
 }
 
@@ -45,6 +43,7 @@ class TestCrashSafety : public QObject
 private slots:
     void settingsFileIsOldOrNew();
     void catalogueCacheIsOldOrNew();
+    void libraryFolderIsOldOrNewVersion_data();
     void libraryFolderIsOldOrNewVersion();
 };
 
@@ -77,8 +76,16 @@ void TestCrashSafety::catalogueCacheIsOldOrNew()
     }
 }
 
+void TestCrashSafety::libraryFolderIsOldOrNewVersion_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("one-step exchange") << QStringLiteral("install");
+    QTest::newRow("two renames") << QStringLiteral("install-renames");
+}
+
 void TestCrashSafety::libraryFolderIsOldOrNewVersion()
 {
+    QFETCH(QString, mode);
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.zip")),
                   b = dir.filePath(QStringLiteral("b.zip"));
@@ -89,7 +96,9 @@ void TestCrashSafety::libraryFolderIsOldOrNewVersion()
     QVERIFY(unzip::unzipFile(a, target).ok);
     QRandomGenerator random(3);
     for (int i = 0; i < kKills; ++i) {
-        runAndKill({"install", a, b, target}, random);
+        runAndKill({mode, a, b, target}, random);
+        // What the next start or install does first.
+        foldertree::recoverInterrupted(target);
         // Valid states: all f files of one version; the g files all there (from B) or none.
         const QString lib = target + QStringLiteral("/Lib");
         const QByteArray first = testing::readFile(lib + QStringLiteral("/f0.js"));

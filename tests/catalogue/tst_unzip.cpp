@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +31,17 @@ Entry gbkNamed(const QString& name, const QByteArray& content)
     return Entry{testing::toGbk(name), content, Entry::Type::File, false};
 }
 
+Entry unflagged(const QByteArray& name, const QByteArray& content)
+{
+    return Entry{name, content, Entry::Type::File, false};
+}
+
+QStringList topLevel(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
 } // namespace
 
 class TestUnzip : public QObject
@@ -45,6 +56,14 @@ private slots:
     void damagedArchiveLeavesInstalledCopy();
     void createsOnlyTheLastLevel();
     void removesStagingLeftByAKilledInstall();
+    void killedTwoRenameSwapIsUndone();
+    void twoRenameSwapFailingHalfwayKeepsOldCopy();
+    void allOrNothing();
+    void bounds_data();
+    void bounds();
+    void zeroByteFileIsNoArchive();
+    void cancelStopsAndKeepsInstalledCopy();
+    void stagesBesideTheRealFolderOfALink();
 };
 
 void TestUnzip::entryNames_data()
@@ -66,6 +85,9 @@ void TestUnzip::entryNames_data()
     QTest::newRow("empty part") << "a//b" << QStringList{};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("control character") << "a\nb" << QStringList{};
+    for (const QString& unsafe : testing::windowsUnsafeNames())
+        QTest::newRow(qPrintable(QStringLiteral("Windows: ") + unsafe))
+            << QStringLiteral("Lib/") + unsafe << QStringList{};
 }
 
 void TestUnzip::entryNames()
@@ -107,7 +129,16 @@ void TestUnzip::archives_data()
     QTest::newRow("symlink then file through it")
         << Entries{zipmaker::symlink("Lib", "/tmp"), zipmaker::file("Lib/evil.txt", "e")} << false
         << QStringList{};
-    QTest::newRow("empty archive") << Entries{} << true << QStringList{};
+    QTest::newRow("UTF-8 name without flag (Info-ZIP on Linux)")
+        << Entries{unflagged(QStringLiteral("温湿度/说明.txt").toUtf8(), "x")} << true
+        << QStringList{QStringLiteral("温湿度"), QStringLiteral("温湿度/说明.txt")};
+    QTest::newRow("GBK name that is also valid UTF-8 bytes")
+        << Entries{gbkNamed(QStringLiteral("模小/a.txt"), "x")} << true
+        << QStringList{QStringLiteral("模小"), QStringLiteral("模小/a.txt")};
+    QTest::newRow("Windows device name")
+        << Entries{zipmaker::file("Lib/a.txt", "a"), zipmaker::file("Lib/aux.txt", "e")} << false
+        << QStringList{};
+    QTest::newRow("empty archive") << Entries{} << false << QStringList{};
 }
 
 void TestUnzip::archives()
@@ -125,9 +156,10 @@ void TestUnzip::archives()
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.error.isEmpty(), ok);
     QCOMPARE(tree(target), installed);
-    // Nothing beside the destination: no staging folder left, nothing escaped.
+    // No staging folder left, nothing escaped.
     QCOMPARE(tree(dir.filePath(QStringLiteral("board"))).filter(QRegularExpression("^[^/]+$")),
              QStringList{"ThirdParty"});
+    QCOMPARE(topLevel(target).filter(QStringLiteral(".corvalen")), QStringList{});
     QCOMPARE(tree(dir.path()).filter(QRegularExpression("^[^/]+$")),
              QStringList({"a.zip", "board"}));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/corvalen-evil.txt")));
@@ -185,17 +217,171 @@ void TestUnzip::createsOnlyTheLastLevel()
 void TestUnzip::removesStagingLeftByAKilledInstall()
 {
     QTemporaryDir dir;
-    const QString old = dir.filePath(QStringLiteral(".corvalen-unpack-OLD123"));
-    const QString recent =
-        dir.filePath(QStringLiteral(".corvalen-unpack-NEW123")); // perhaps another install at work
-    testing::writeFile(old + QStringLiteral("/Lib/a.txt"), "a");
-    testing::writeFile(recent + QStringLiteral("/Lib/a.txt"), "a");
-    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {"-d", "2 days ago", old}), 0);
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    // Left by a killed install a moment ago: no lock, or the lock of a program that is gone.
+    const QString orphan = target + QStringLiteral("/.corvalen-unpack-aaaaaa");
+    testing::writeFile(orphan + QStringLiteral("/Lib/a.txt"), "a");
+    // Owned by an install still at work (this process holds its lock).
+    const QString busy = target + QStringLiteral("/.corvalen-unpack-bbbbbb");
+    testing::writeFile(busy + QStringLiteral("/Lib/a.txt"), "a");
+    QLockFile lock(busy + QStringLiteral(".lock"));
+    QVERIFY(lock.tryLock(0));
+
     const QString zip = dir.filePath(QStringLiteral("a.zip"));
     QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/a.txt", "a")}));
-    QVERIFY(unzip::unzipFile(zip, dir.filePath(QStringLiteral("ThirdParty"))).ok);
-    QVERIFY(!QFileInfo::exists(old));
-    QVERIFY(QFileInfo::exists(recent));
+    QVERIFY(unzip::unzipFile(zip, target).ok);
+    QVERIFY(!QFileInfo::exists(orphan));
+    QVERIFY(QFileInfo::exists(busy + QStringLiteral("/Lib/a.txt")));
+}
+
+void TestUnzip::killedTwoRenameSwapIsUndone()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
+    // What a kill between the two renames leaves: the old copy moved aside inside the
+    // staging folder, the new one not yet in place.
+    const QString staging = target + QStringLiteral("/.corvalen-unpack-cccccc");
+    QVERIFY(QDir().mkpath(staging));
+    QVERIFY(QDir().rename(target + QStringLiteral("/Lib"),
+                          staging + QStringLiteral("/Lib.corvalen-old")));
+    testing::writeFile(staging + QStringLiteral("/Lib/readme.txt"), "new");
+
+    foldertree::recoverInterrupted(target);
+    QCOMPARE(topLevel(target), QStringList{"Lib"});
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("old"));
+}
+
+void TestUnzip::twoRenameSwapFailingHalfwayKeepsOldCopy()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/readme.txt", "new")}));
+    foldertree::testing::forceTwoRenames = true;
+    // Between the renames, something takes the library's name: the second rename fails.
+    foldertree::testing::betweenRenames = [&] {
+        testing::writeFile(target + QStringLiteral("/Lib"), "in the way");
+    };
+    const unzip::Result result = unzip::unzipFile(zip, target);
+    foldertree::testing::betweenRenames = nullptr;
+    QVERIFY(!result.ok);
+    QFile::remove(target + QStringLiteral("/Lib"));
+    foldertree::recoverInterrupted(target);
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("old"));
+
+    // Without interference, the two-rename path installs.
+    QVERIFY(unzip::unzipFile(zip, target).ok);
+    foldertree::testing::forceTwoRenames = false;
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("new"));
+    QCOMPARE(topLevel(target), QStringList{"Lib"});
+}
+
+void TestUnzip::allOrNothing()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Alpha/readme.txt"), "old");
+    testing::writeFile(target + QStringLiteral("/Zed/x.txt"), "folder");
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Alpha/readme.txt", "new"),
+                                  zipmaker::file("Zed", "a file where a folder is")}));
+    const unzip::Result result = unzip::unzipFile(zip, target);
+    QVERIFY(!result.ok);
+    QVERIFY(result.error.contains(QStringLiteral("Zed")));
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Alpha/readme.txt")), QByteArray("old"));
+}
+
+void TestUnzip::bounds_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<bool>("requireFolder");
+    QTest::addColumn<QString>("error"); // empty: installs
+
+    QTest::newRow("ordinary library")
+        << Entries{zipmaker::file("Lib/a.js", QByteArray(3000, 'x'))} << true << QString();
+    QTest::newRow("compressible but plausible")
+        << Entries{zipmaker::zeros("Lib/table.bin", 512 * 1024)} << true << QString();
+    QTest::newRow("over the total")
+        << Entries{zipmaker::file("Lib/a.bin", QByteArray(600 * 1024, 'a')),
+                   zipmaker::file("Lib/b.bin", QByteArray(600 * 1024, 'b'))}
+        << true << QStringLiteral("超过 1 MB");
+    Entries many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back(zipmaker::file(QStringLiteral("Lib/f%1").arg(i), "x"));
+    QTest::newRow("too many entries") << many << true << QStringLiteral("超过 50 个");
+    QTest::newRow("bomb ratio") << Entries{zipmaker::zeros("Lib/zeros.bin", 900 * 1024)} << true
+                                << QStringLiteral("压缩比");
+    QTest::newRow("no library folder")
+        << Entries{zipmaker::file("loose.txt", "x")} << true << QStringLiteral("没有库文件夹");
+    QTest::newRow("loose file is fine for examples")
+        << Entries{zipmaker::file("a.mix", "x")} << false << QString();
+}
+
+void TestUnzip::bounds()
+{
+    QFETCH(Entries, entries);
+    QFETCH(bool, requireFolder);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, entries));
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    unzip::Options options;
+    options.requireFolder = requireFolder;
+    options.maxUnpackedBytes = 1024 * 1024;
+    options.maxEntries = 50;
+    options.maxRatio = 100;
+    options.ratioFloorBytes = 600 * 1024;
+    const unzip::Result result = unzip::unzipFile(zip, target, options);
+    QVERIFY2(result.ok == error.isEmpty(), qPrintable(result.error));
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    if (!result.ok)
+        QCOMPARE(topLevel(target), QStringList{});
+}
+
+void TestUnzip::zeroByteFileIsNoArchive()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    testing::writeFile(zip, QByteArray());
+    const unzip::Result result = unzip::unzipFile(zip, dir.filePath(QStringLiteral("ThirdParty")));
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+}
+
+void TestUnzip::cancelStopsAndKeepsInstalledCopy()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(
+        zip, {zipmaker::file("Lib/readme.txt", "new"), zipmaker::file("Lib/b.txt", "b")}));
+    unzip::Options options;
+    int calls = 0;
+    options.progress = [&](qint64, qint64) { return ++calls < 2; };
+    const unzip::Result result = unzip::unzipFile(zip, target, options);
+    QVERIFY(result.cancelled);
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("old"));
+    QCOMPARE(topLevel(target), QStringList{"Lib"});
+}
+
+void TestUnzip::stagesBesideTheRealFolderOfALink()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("elsewhere/libs"));
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("board"))));
+    const QString link = dir.filePath(QStringLiteral("board/ThirdParty"));
+    if (!QFile::link(real, link))
+        QSKIP("This file system cannot hold symbolic links.");
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/a.txt", "a")}));
+    QVERIFY(unzip::unzipFile(zip, link).ok);
+    QCOMPARE(testing::readFile(real + QStringLiteral("/Lib/a.txt")), QByteArray("a"));
+    QCOMPARE(topLevel(real), QStringList{"Lib"});
 }
 
 QTEST_GUILESS_MAIN(TestUnzip)

@@ -1,6 +1,7 @@
 #include "locallibs/LibraryChoice.h"
 #include "locallibs/LocalInstall.h"
 #include "mainwindow/Form1.h"
+#include "platform/BusyWork.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -9,6 +10,10 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -60,7 +65,8 @@ private slots:
     void cancelAtDialogOffersEarlierLibrary();
     void refused_data();
     void refused();
-    void failedCopyIsReportedAndChangesNothing();
+    void cancelledCopyChangesNothing();
+    void specialFilesAreLeftOut();
 };
 
 void TestLocalInstall::split_data()
@@ -241,28 +247,45 @@ void TestLocalInstall::refused()
     QVERIFY(f.launcher.launched().empty());
 }
 
-void TestLocalInstall::failedCopyIsReportedAndChangesNothing()
+void TestLocalInstall::cancelledCopyChangesNothing()
 {
     Fixture f;
     testing::writeFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt"),
                        "old readme");
     const QString xml =
         makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml"));
-    // A file that vanished between listing and copying: a link to nothing.
-    const QString gone = f.disk.path() + QStringLiteral("/Servo/zz-gone.bin");
-    QVERIFY(QFile::link(f.disk.path() + QStringLiteral("/nowhere"), gone));
     f.dialog.choose(xml);
     f.boxes.answer(platform::MsgAnswer::Ok);
+    platform::BusyWork::cancelNextForTests();
     f.form->localInstall().Command14_Click();
     QCOMPARE(f.boxes.texts().size(), 2);
-    QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("复制库文件失败！\n")));
-    QVERIFY(f.boxes.texts()[1].contains(QStringLiteral("zz-gone.bin")));
-    QCOMPARE(f.boxes.shown().back().icon, platform::MsgIcon::Warning);
+    QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("已取消安装")));
     QCOMPARE(
         testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/readme.txt")),
         QByteArray("old readme"));
     QVERIFY(
         !QFileInfo::exists(f.installed(QStringLiteral("Servo")) + QStringLiteral("/Servo.xml")));
+}
+
+void TestLocalInstall::specialFilesAreLeftOut()
+{
+    Fixture f;
+    const QString xml =
+        makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml"));
+    const QString source = f.disk.path() + QStringLiteral("/Servo/");
+    QVERIFY(QFile::link(f.disk.path() + QStringLiteral("/nowhere"), source + "dead-link"));
+#ifndef Q_OS_WIN
+    // Copying a named pipe would wait for a writer for ever.
+    QCOMPARE(::mkfifo(QFile::encodeName(source + "pipe").constData(), 0644), 0);
+#endif
+    f.dialog.choose(xml);
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.form->localInstall().Command14_Click();
+    QCOMPARE(f.boxes.texts().value(1), QStringLiteral("安装成功"));
+    const QString installed = f.installed(QStringLiteral("Servo"));
+    QVERIFY(QFileInfo::exists(installed + QStringLiteral("/Servo.xml")));
+    QVERIFY(!QFileInfo(installed + QStringLiteral("/dead-link")).isSymLink());
+    QVERIFY(!QFileInfo::exists(installed + QStringLiteral("/pipe")));
 }
 
 QTEST_MAIN(TestLocalInstall)

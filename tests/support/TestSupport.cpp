@@ -28,6 +28,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+QStringList windowsUnsafeNames()
+{
+    return {QStringLiteral("CON"),        QStringLiteral("prn"),    QStringLiteral("Aux.txt"),
+            QStringLiteral("nul.tar.gz"), QStringLiteral("COM1"),   QStringLiteral("com9.js"),
+            QStringLiteral("LPT1"),       QStringLiteral("lpt9.h"), QStringLiteral("name."),
+            QStringLiteral("name "),      QStringLiteral("a<b"),    QStringLiteral("a>b"),
+            QStringLiteral("a:b"),        QStringLiteral("a\"b"),   QStringLiteral("a|b"),
+            QStringLiteral("a?b"),        QStringLiteral("a*b")};
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

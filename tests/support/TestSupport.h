@@ -23,6 +23,10 @@ QByteArray toGbk(const QString& text);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Names Windows cannot hold as one path component: device names, a trailing dot or
+// space, and the characters <>:"|?*. Shared by the install, examples and publishing tests.
+QStringList windowsUnsafeNames();
+
 // Answers every message box and records it. Boxes with only OK are answered OK; the
 // others take the next scripted answer, or Cancel / No when none is left.
 class ScriptedMessages

@@ -41,7 +41,21 @@ quint32 unixMode(Entry::Type type)
     return 0100644;
 }
 
+// Raw deflate data: zlib's stream without its 2-byte header and 4-byte checksum.
+QByteArray deflated(const QByteArray& data)
+{
+    const QByteArray zlib = qCompress(data, 9); // 4-byte length prefix, then the stream
+    return zlib.mid(4 + 2, zlib.size() - 4 - 2 - 4);
+}
+
 } // namespace
+
+Entry zeros(const QString& name, qint64 size)
+{
+    Entry entry{name.toUtf8(), QByteArray(size, '\0'), Entry::Type::File, true};
+    entry.deflate = true;
+    return entry;
+}
 
 Entry file(const QString& name, const QByteArray& content)
 {
@@ -67,29 +81,32 @@ QByteArray build(const std::vector<Entry>& entries)
         const quint32 crc = crc32(entry.content);
         const quint16 flags = entry.utf8Flag ? 0x0800 : 0;
         const auto size = static_cast<quint32>(entry.content.size());
+        const QByteArray data = entry.deflate ? deflated(entry.content) : entry.content;
+        const auto packed = static_cast<quint32>(data.size());
+        const quint16 method = entry.deflate ? 8 : 0;
 
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, flags);
-        put16(out, 0); // stored
+        put16(out, method);
         put16(out, kTime);
         put16(out, kDate);
         put32(out, crc);
-        put32(out, size);
+        put32(out, packed);
         put32(out, size);
         put16(out, static_cast<quint16>(entry.name.size()));
         put16(out, 0);
-        out += entry.name + entry.content;
+        out += entry.name + data;
 
         put32(central, 0x02014b50);
         put16(central, (3 << 8) | 20); // made on Unix: external attributes hold the mode
         put16(central, 20);
         put16(central, flags);
-        put16(central, 0);
+        put16(central, method);
         put16(central, kTime);
         put16(central, kDate);
         put32(central, crc);
-        put32(central, size);
+        put32(central, packed);
         put32(central, size);
         put16(central, static_cast<quint16>(entry.name.size()));
         put16(central, 0);

@@ -21,11 +21,14 @@ struct Entry
     QByteArray content; // file data, or the link target
     Type type = Type::File;
     bool utf8Flag = true;
+    bool deflate = false; // stored compressed (method 8) instead of as is
 };
 
 Entry file(const QString& name, const QByteArray& content);
 Entry folder(const QString& name); // name ends in "/"
 Entry symlink(const QString& name, const QByteArray& target);
+// A file of `size` zero bytes, deflated: a few kilobytes per megabyte.
+Entry zeros(const QString& name, qint64 size);
 
 QByteArray build(const std::vector<Entry>& entries);
 bool write(const QString& path, const std::vector<Entry>& entries);

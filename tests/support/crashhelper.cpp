@@ -1,8 +1,9 @@
 // Writes the same things over and over until it is killed: the crash-safety test kills
-// it with SIGKILL at random moments and checks what it leaves behind.
+// it with a hard kill at random moments and checks what it leaves behind.
 //   crashhelper settings FILE        alternates a settings value between two long texts
 //   crashhelper cache FILE           alternates the catalogue cache between two bodies
 //   crashhelper install A.zip B.zip DEST   alternates installing two versions of a library
+//   crashhelper install-renames A.zip B.zip DEST   the same, swapping by two renames
 #include "catalogue/Unzip.h"
 #include "settings/AtomicWrite.h"
 #include "settings/Settings.h"
@@ -20,7 +21,8 @@ int main(int argc, char* argv[])
                            QString(4000, even ? 'a' : 'b'), args[1]);
         } else if (args.value(0) == QLatin1String("cache")) {
             writeFileAtomically(args[1], QByteArray(2 * 1024 * 1024, even ? 'a' : 'b'));
-        } else if (args.value(0) == QLatin1String("install")) {
+        } else if (args.value(0).startsWith(QLatin1String("install"))) {
+            foldertree::testing::forceTwoRenames = args[0] == QLatin1String("install-renames");
             unzip::unzipFile(even ? args[2] : args[1], args[3]);
         } else {
             return 2;

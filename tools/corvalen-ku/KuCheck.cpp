@@ -2,8 +2,10 @@
 
 #include "KuBuild.h"
 #include "catalogue/ArchiveFile.h"
+#include "catalogue/ArchiveNames.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/LibraryInfo.h"
+#include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/Unzip.h"
 #include "settings/ProfileFile.h"
@@ -173,9 +175,10 @@ struct ArchiveContent
 ArchiveContent readArchive(const QString& zip, const QString& library)
 {
     ArchiveContent content;
+    const archivenames::Utf8LocaleScope utf8Names;
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
-    archive_read_set_options(a.get(), "zip:hdrcharset=CP936"); // as Corvalen reads it
+    archivenames::prepareReader(a.get()); // names as Corvalen reads them
     if (openArchiveForReading(a.get(), zip) != ARCHIVE_OK) {
         content.error = QString::fromUtf8(archive_error_string(a.get()));
         return content;
@@ -184,15 +187,16 @@ ArchiveContent readArchive(const QString& zip, const QString& library)
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        const QString name = utf8 ? QString::fromUtf8(utf8) : QString();
+        const QString name = archivenames::entryName(entry);
         content.names << name;
         if (name != readme)
             continue;
-        QByteArray data(static_cast<qsizetype>(archive_entry_size(entry)), '\0');
-        if (archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size())) ==
-            data.size())
-            content.readme = data;
+        // Only the start of a readme is ever read; its size in the header is not trusted.
+        QByteArray data(limits::kMaxReadmeBytes, '\0');
+        const la_ssize_t got =
+            archive_read_data(a.get(), data.data(), static_cast<size_t>(data.size()));
+        if (got >= 0)
+            content.readme = data.left(got);
     }
     if (status != ARCHIVE_EOF)
         content.error = QString::fromUtf8(archive_error_string(a.get()));

@@ -1,6 +1,7 @@
 #include "ZipWriter.h"
 
 #include "catalogue/ArchiveFile.h"
+#include "catalogue/ArchiveNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,7 +56,7 @@ Result writeFolder(const QString& folder, const QString& prefix, const QString& 
     for (const Item& item : collect(folder, prefix)) {
         std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                        archive_entry_free);
-        archive_entry_set_pathname_utf8(entry.get(), item.name.toUtf8().constData());
+        archivenames::setEntryName(entry.get(), item.name);
         archive_entry_set_mtime(entry.get(), kFixedTime, 0);
         QByteArray data;
         if (item.folder) {
