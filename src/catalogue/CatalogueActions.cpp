@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/Limits.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
 #include "platform/ClickableLabel.h"
@@ -10,8 +11,10 @@
 #include "settings/AtomicWrite.h"
 
 #include <QFile>
+
 #include <QGroupBox>
 #include <QListWidget>
+#include <algorithm>
 
 namespace {
 
@@ -82,15 +85,28 @@ bool CatalogueActions::Command3_Click()
     QFile cache(m_form.paths().catalogueCache());
     if (!cache.open(QIODevice::ReadOnly))
         return false;
-    applyEvents(cache.readAll());
-    return true;
+    return applyEvents(cache.read(limits::kMaxCatalogueBytes + 2));
 }
 
-void CatalogueActions::applyEvents(const QByteArray& file)
+bool CatalogueActions::applyEvents(const QByteArray& file)
 {
     using Kind = catalogue::Event::Kind;
+    const std::vector<catalogue::Event> events = catalogue::parse(file);
+    const auto count = std::count_if(events.begin(), events.end(), [](const catalogue::Event& e) {
+        return e.kind == Kind::Library;
+    });
+    if (count > limits::kMaxLibraries) {
+        platform::notify(
+            &m_form,
+            QStringLiteral(
+                "库列表中有 %1 个库，超过了 %2 个的上限，无法显示！请联系库服务器的管理员。")
+                .arg(count)
+                .arg(limits::kMaxLibraries),
+            platform::MsgIcon::Error);
+        return true; // read, but not shown: no second message about the cache
+    }
     QStringList libraries;
-    for (const catalogue::Event& event : catalogue::parse(file)) {
+    for (const catalogue::Event& event : events) {
         const QString& s = event.text;
         switch (event.kind) {
         case Kind::Library:
@@ -133,6 +149,7 @@ void CatalogueActions::applyEvents(const QByteArray& file)
         }
     }
     m_form.List2->addItems(libraries);
+    return true;
 }
 
 void CatalogueActions::Timer1_Timer()

@@ -30,7 +30,7 @@ private:
         Refresh
     };
     void fetch(Mode mode);
-    void applyEvents(const QByteArray& file);
+    bool applyEvents(const QByteArray& file);
     void failed(const QString& text);
 
     Form1& m_form;

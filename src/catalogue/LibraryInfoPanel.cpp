@@ -1,6 +1,7 @@
 #include "catalogue/LibraryInfoPanel.h"
 
 #include "catalogue/LibraryInfo.h"
+#include "catalogue/Limits.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "mainwindow/Form1.h"
@@ -15,10 +16,10 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readAll(const QString& path, qint64 limit)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.read(limit) : QByteArray();
 }
 
 QString currentText(const QListWidget* list)
@@ -47,13 +48,14 @@ void LibraryInfoPanel::ShowLibraryInfo()
 {
     const QString& library = m_form.selectedLibrary;
     m_form.Text11->show();
-    const QStringList listed = profile::readValues(readAll(m_form.paths().catalogueCache()),
-                                                   library, libinfo::catalogueKeys());
+    const QStringList listed = profile::readValues(
+        readAll(m_form.paths().catalogueCache(), limits::kMaxCatalogueBytes + 2), library,
+        libinfo::catalogueKeys());
     const QString readme =
         m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText())
                               << library << QStringLiteral("readme.txt"));
-    const QStringList installed =
-        profile::readValues(readAll(readme), library, libinfo::readmeKeys());
+    const QStringList installed = profile::readValues(readAll(readme, limits::kMaxReadmeBytes),
+                                                      library, libinfo::readmeKeys());
 
     const libinfo::Panel panel = libinfo::compose(library, listed, installed);
     m_form.Text11->setPlainText(panel.text);

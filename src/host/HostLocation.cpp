@@ -1,5 +1,7 @@
 #include "host/HostLocation.h"
 
+#include "settings/TextCodec.h"
+
 #include "config/Addresses.h"
 #include "host/Folders.h"
 #include "host/HostPath.h"
@@ -49,7 +51,12 @@ void HostLocation::setToolControlsEnabled(bool enabled)
 
 void HostLocation::acceptPath()
 {
-    m_form.settings().write(keys::kVarnoa, hostPath());
+    QString error;
+    if (!m_form.settings().write(keys::kVarnoa, hostPath(), &error) &&
+        gbk::firstUnencodable(hostPath()))
+        platform::notify(&m_form,
+                         error + QStringLiteral("\n请把Varnoa安装到只含中英文字符的路径下后重试！"),
+                         platform::MsgIcon::Error);
 }
 
 void HostLocation::Command16_Click()

@@ -231,6 +231,16 @@ void recoverInterrupted(const QString& parent)
             QDir(entry.filePath()).removeRecursively();
         lock.unlock();
     }
+    // Locks whose folder is already gone (killed just before or after its folder's life).
+    for (const QFileInfo& entry : folder.entryInfoList(
+             {kStagingPrefix + QLatin1Char('*') + kLockSuffix}, QDir::Files | QDir::Hidden)) {
+        if (QFileInfo::exists(entry.filePath().chopped(kLockSuffix.size())))
+            continue;
+        QLockFile lock(entry.filePath());
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0))
+            lock.unlock(); // removes the file
+    }
 }
 
 Staging::Staging(const QString& destination, const QString& kind)

@@ -1,7 +1,23 @@
 #include "settings/AtomicWrite.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+namespace {
+
+bool writeInPlace(const QString& path, const QByteArray& content, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(content) == content.size() && file.flush())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error)
 {
@@ -14,6 +30,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
+        // A folder where no new file may be made (a shared install) still allows
+        // rewriting a writable file in place: less safe, but the content is saved.
+        if (info.exists() && info.isWritable())
+            return writeInPlace(path, content, error);
         if (error)
             *error = file.errorString();
         return false;

@@ -120,7 +120,9 @@ std::optional<KeyLine> keyLine(const QByteArray& line)
 
 QString finishValue(QByteArray value, qsizetype maxBytes)
 {
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+    // One pair of either kind of quotes goes, as with the Windows profile functions.
+    if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
+                              (value.startsWith('\'') && value.endsWith('\''))))
         value = value.mid(1, value.size() - 2);
     value.truncate(gbk::prefixLength(value, maxBytes));
     return gbk::decode(value);
@@ -137,16 +139,23 @@ struct SectionRange
     std::size_t end = 0;    // index one past the last line of the section
 };
 
+// True when the line, after leading blanks, starts with "[": a cheap first test, since
+// most lines of a catalogue are not headers.
+bool mayBeHeader(const QByteArray& file, const Line& line)
+{
+    qsizetype first = line.begin;
+    while (first < line.end && isBlank(file[first]))
+        ++first;
+    return first < line.end && file[first] == '[';
+}
+
 std::optional<SectionRange> findSection(const QByteArray& file, const std::vector<Line>& lines,
                                         const QByteArray& wanted)
 {
     std::optional<SectionRange> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        qsizetype first = lines[i].begin;
-        while (first < lines[i].end && isBlank(file[first]))
-            ++first;
-        if (first == lines[i].end || file[first] != '[')
-            continue; // cheap test first: most lines of a catalogue are not headers
+        if (!mayBeHeader(file, lines[i]))
+            continue;
         const auto name = sectionName(lineText(file, lines[i]));
         if (!name)
             continue;
@@ -159,6 +168,38 @@ std::optional<SectionRange> findSection(const QByteArray& file, const std::vecto
     }
     return found;
 }
+
+// Walks the lines of a file one at a time, without a list of them: reading keeps
+// memory proportional to what it keeps, whatever the size of the file.
+class LineCursor
+{
+public:
+    explicit LineCursor(const QByteArray& file) : m_file(file) {}
+
+    std::optional<Line> next()
+    {
+        const qsizetype size = m_file.size();
+        if (m_pos >= size)
+            return std::nullopt;
+        Line line;
+        line.begin = m_pos;
+        const char* data = m_file.constData();
+        qsizetype pos = m_pos;
+        while (pos < size && data[pos] != '\r' && data[pos] != '\n')
+            ++pos;
+        line.end = pos;
+        if (pos < size && data[pos] == '\r')
+            ++pos;
+        if (pos < size && data[pos] == '\n')
+            ++pos;
+        line.next = m_pos = pos;
+        return line;
+    }
+
+private:
+    const QByteArray& m_file;
+    qsizetype m_pos = 0;
+};
 
 } // namespace
 
@@ -173,12 +214,21 @@ QStringList readValues(const QByteArray& file, const QString& section, const QSt
         wanted.push_back(gbk::encode(key));
         values.append(QString());
     }
-    const auto lines = splitLines(file);
-    const auto range = findSection(file, lines, gbk::encode(section));
-    if (!range)
-        return values;
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        const auto entry = keyLine(lineText(file, lines[i]));
+    const QByteArray wantedSection = gbk::encode(section);
+    LineCursor cursor(file);
+    bool inside = false;
+    while (const auto line = cursor.next()) {
+        if (mayBeHeader(file, *line)) {
+            if (const auto name = sectionName(lineText(file, *line))) {
+                if (inside)
+                    break; // the first matching section ends here
+                inside = sameName(*name, wantedSection);
+                continue;
+            }
+        }
+        if (!inside)
+            continue;
+        const auto entry = keyLine(lineText(file, *line));
         if (!entry)
             continue;
         for (std::size_t k = 0; k < wanted.size(); ++k) {

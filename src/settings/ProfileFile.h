@@ -6,7 +6,7 @@
 
 // The profile (INI) file rules the program's files follow: GBK text, section and key
 // names matched without regard to case, the first matching key of the first matching
-// section wins, values trimmed and freed of one pair of double quotes, and a value
+// section wins, values trimmed and freed of one pair of double or single quotes, and a value
 // returned as at most its first 254 bytes (never cut inside a double-byte character).
 // Everything works on the file's bytes so callers and tests can feed memory directly.
 namespace profile {

@@ -2,6 +2,7 @@
 
 #include "settings/AtomicWrite.h"
 #include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
 
 #include <QFile>
 
@@ -28,14 +29,23 @@ QString MK::GetIniString(const QString& section, const QString& key, const QStri
 }
 
 bool WriteIniString(const QString& section, const QString& key, const QString& value,
-                    const QString& file)
+                    const QString& file, QString* error)
 {
+    const auto refuse = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     // A line break inside a value would add lines of its own to the file.
     if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-        return false;
+        return refuse(QStringLiteral("设置值中不能有换行符"));
+    // The file is GBK: a character it cannot hold would come back as "?".
+    if (const auto bad = gbk::firstUnencodable(value))
+        return refuse(QStringLiteral("“%1”中的字符“%2”无法保存到设置文件（GBK 编码）。")
+                          .arg(value, QString(*bad)));
     bool existed = false;
     const QByteArray before = readWholeFile(file, &existed);
     if (!existed && QFile::exists(file))
-        return false; // there, but unreadable: rewriting it would lose its content
-    return writeFileAtomically(file, profile::writeValue(before, section, key, value));
+        return refuse(QStringLiteral("无法读取设置文件 %1").arg(file));
+    return writeFileAtomically(file, profile::writeValue(before, section, key, value), error);
 }

@@ -23,9 +23,10 @@ QString GetIniString(const QString& section, const QString& key, const QString& 
 
 // Sets `key` in `section` of the profile file `file` at once. Creates the file and the
 // section when needed, never the folder. The file is replaced atomically. Returns false
-// when nothing was written (the callers, like the platform call they stand for, ignore it).
+// when nothing was written, with the reason in `error`: a value with a line break or a
+// character GBK cannot hold is refused whole.
 bool WriteIniString(const QString& section, const QString& key, const QString& value,
-                    const QString& file);
+                    const QString& file, QString* error = nullptr);
 
 // The program's settings file, section "Halvik".
 class Settings
@@ -34,9 +35,9 @@ public:
     explicit Settings(QString file) : m_file(std::move(file)) {}
 
     QString read(const QString& key) const { return MK::GetIniString(keys::kSection, key, m_file); }
-    bool write(const QString& key, const QString& value) const
+    bool write(const QString& key, const QString& value, QString* error = nullptr) const
     {
-        return WriteIniString(keys::kSection, key, value, m_file);
+        return WriteIniString(keys::kSection, key, value, m_file, error);
     }
     const QString& file() const { return m_file; }
 

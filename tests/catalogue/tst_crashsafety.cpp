@@ -111,8 +111,9 @@ void TestCrashSafety::libraryFolderIsOldOrNewVersion()
         QVERIFY2(extras == 0 || extras == 100, qPrintable(QString::number(extras)));
         if (tag == 'B')
             QCOMPARE(extras, 100);
-        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"Lib"});
+        const QStringList left =
+            QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY2(left == QStringList{"Lib"}, qPrintable(left.join(' ')));
     }
 }
 

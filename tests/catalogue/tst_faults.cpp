@@ -18,8 +18,6 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
 
 using Behaviour = HttpServer::Response::Behaviour;
@@ -35,7 +33,7 @@ public:
     {
         QDir().mkpath(folder);
         m_mounted =
-            ::geteuid() == 0 &&
+            testing::runsAsRoot() &&
             QProcess::execute(QStringLiteral("mount"),
                               {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
                                "tmpfs", folder}) == 0;

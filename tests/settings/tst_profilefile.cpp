@@ -48,6 +48,12 @@ void TestProfileFile::read_data()
     QTest::newRow("quoted") << QByteArray("[Halvik]\r\nvarnoa=\"  x  \"\r\n") << "Halvik"
                             << "varnoa"
                             << "  x  ";
+    QTest::newRow("single quoted") << QByteArray("[Halvik]\r\nbanben='1.0'\r\n") << "Halvik"
+                                   << "banben"
+                                   << "1.0";
+    QTest::newRow("mixed quotes stay") << QByteArray("[Halvik]\r\nbanben='1.0\"\r\n") << "Halvik"
+                                       << "banben"
+                                       << "'1.0\"";
     QTest::newRow("one quote only") << QByteArray("[Halvik]\r\nvarnoa=\"x\r\n") << "Halvik"
                                     << "varnoa"
                                     << "\"x";

@@ -4,10 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 class TestSettingsFile : public QObject
 {
@@ -18,6 +17,11 @@ private slots:
     void unwritableFolderChangesNothing();
     void valueWithLineBreakIsRefused();
     void writeLeavesNoTemporaryFiles();
+    void valueOutsideGbkIsRefused_data();
+    void valueOutsideGbkIsRefused();
+    void folderWithoutRoomRewritesInPlace();
+    void layoutUpdatesBanbenAndKeepsTheRest_data();
+    void layoutUpdatesBanbenAndKeepsTheRest();
 };
 
 void TestSettingsFile::missingFileReadsEmptyAndFirstWriteCreatesIt()
@@ -41,7 +45,10 @@ void TestSettingsFile::writeNeverCreatesTheFolder()
 
 void TestSettingsFile::unwritableFolderChangesNothing()
 {
-    if (::geteuid() == 0)
+#ifdef Q_OS_WIN
+    QSKIP("POSIX permissions; Wine does not model Windows ACLs");
+#endif
+    if (testing::runsAsRoot())
         QSKIP("file permissions do not bind root");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("config.ini"));
@@ -71,6 +78,77 @@ void TestSettingsFile::writeLeavesNoTemporaryFiles()
         QVERIFY(Settings(file).write(keys::kPifu, QString::number(i)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("config.ini")});
+}
+
+void TestSettingsFile::valueOutsideGbkIsRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named"); // the character the message names
+    QTest::newRow("umlaut") << QStringLiteral("/home/jörg/Varnoa.exe") << QStringLiteral("ö");
+    QTest::newRow("emoji") << QStringLiteral("D:\\😀\\Varnoa.exe") << QStringLiteral("😀").left(1);
+}
+
+void TestSettingsFile::valueOutsideGbkIsRefused()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.ini"));
+    testing::writeFile(file, "[Halvik]\r\nvarnoa=D:\\Varnoa.exe\r\n");
+    QString error;
+    QVERIFY(!Settings(file).write(keys::kVarnoa, value, &error));
+    QVERIFY2(error.contains(named), qPrintable(error));
+    QCOMPARE(testing::readFile(file), QByteArray("[Halvik]\r\nvarnoa=D:\\Varnoa.exe\r\n"));
+    // Characters GBK holds are stored and read back unchanged.
+    QVERIFY(Settings(file).write(keys::kVarnoa, QStringLiteral("D:\\舵机ü\\Varnoa.exe")));
+    QCOMPARE(Settings(file).read(keys::kVarnoa), QStringLiteral("D:\\舵机ü\\Varnoa.exe"));
+}
+
+void TestSettingsFile::folderWithoutRoomRewritesInPlace()
+{
+    // A folder where no file may be created, holding a writable settings file. The
+    // immutable attribute binds root too; without it there is nothing to test here.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.ini"));
+    testing::writeFile(file, "[Halvik]\r\nbanben=1.0\r\n");
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dir.path()}) != 0)
+        QSKIP("chattr +i is not available on this file system");
+    const bool written = Settings(file).write(keys::kPifu, QStringLiteral("x"));
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dir.path()});
+    QVERIFY(written);
+    QCOMPARE(testing::readFile(file), QByteArray("[Halvik]\r\nbanben=1.0\r\npifu=x\r\n"));
+}
+
+void TestSettingsFile::layoutUpdatesBanbenAndKeepsTheRest_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("older banben")
+        << QByteArray("[Halvik]\r\nbanben=0.9\r\nvarnoa=D:\\x\\Varnoa.exe\r\n")
+        << QByteArray("[Halvik]\r\nbanben=7.5\r\nvarnoa=D:\\x\\Varnoa.exe\r\n");
+    QTest::newRow("no banben") << QByteArray("[Halvik]\r\npifu=a.css\r\n")
+                               << QByteArray("[Halvik]\r\nbanben=7.5\r\npifu=a.css\r\n");
+    QTest::newRow("same banben") << QByteArray("[Halvik]\r\nbanben=7.5\r\n")
+                                 << QByteArray("[Halvik]\r\nbanben=7.5\r\n");
+    QTest::newRow("no file") << QByteArray() << QByteArray("[Halvik]\r\nbanben=7.5\r\n");
+}
+
+void TestSettingsFile::layoutUpdatesBanbenAndKeepsTheRest()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Halvik/config.ini"));
+    if (!before.isEmpty())
+        testing::writeFile(file, testing::toGbk(QString::fromUtf8(before)));
+    const int status =
+        QProcess::execute(QStringLiteral(CORVALEN_CMAKE),
+                          {QStringLiteral("-DSOURCE=") + QStringLiteral(CORVALEN_HALVIK_SOURCE),
+                           QStringLiteral("-DDEST=") + dir.filePath(QStringLiteral("Halvik")),
+                           QStringLiteral("-DVERSION=7.5"), QStringLiteral("-P"),
+                           QStringLiteral(CORVALEN_LAYOUT_SCRIPT)});
+    QCOMPARE(status, 0);
+    QCOMPARE(testing::readFile(file), after);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 #include "mainwindow/Form1.h"
 #include "platform/OpenFileDialog.h"
 #include "settings/Settings.h"
@@ -26,6 +30,15 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
+}
+
+bool runsAsRoot()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
 }
 
 QStringList windowsUnsafeNames()

@@ -27,6 +27,10 @@ QByteArray readFile(const QString& path);
 // space, and the characters <>:"|?*. Shared by the install, examples and publishing tests.
 QStringList windowsUnsafeNames();
 
+// True when the tests run as root on a POSIX system: file permissions do not bind them,
+// but they may mount file systems.
+bool runsAsRoot();
+
 // Answers every message box and records it. Boxes with only OK are answered OK; the
 // others take the next scripted answer, or Cancel / No when none is left.
 class ScriptedMessages
