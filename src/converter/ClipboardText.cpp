@@ -2,19 +2,8 @@
 
 namespace clipboardtext {
 
-Style platformStyle()
+QString toSource(const QString& clipboard)
 {
-#ifdef Q_OS_WIN
-    return Style::Windows;
-#else
-    return Style::Unix;
-#endif
-}
-
-QString toSource(const QString& clipboard, Style style)
-{
-    if (style == Style::Windows)
-        return clipboard;
     QString out;
     out.reserve(clipboard.size() + clipboard.size() / 16);
     for (qsizetype i = 0; i < clipboard.size(); ++i) {
@@ -26,10 +15,8 @@ QString toSource(const QString& clipboard, Style style)
     return out;
 }
 
-QString toClipboard(const QString& text, Style style)
+QString toClipboard(const QString& text)
 {
-    if (style == Style::Windows)
-        return text;
     QString out = text;
     return out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }

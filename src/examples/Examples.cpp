@@ -3,6 +3,7 @@
 #include "catalogue/NetworkInstall.h"
 #include "catalogue/SafeName.h"
 #include "examples/EntryKey.h"
+#include "examples/SiteAddress.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "mainwindow/Form1.h"
@@ -37,7 +38,15 @@ void Examples::List5_DblClick()
         platform::notify(&m_form, kBadEntry, platform::MsgIcon::Error);
         return;
     }
-    platform::shellOpen(entry->key);
+    const auto address = siteaddress::webAddress(entry->key);
+    if (!address) {
+        platform::notify(&m_form,
+                         QStringLiteral("“%1”不是网址（应以 http:// 或 https:// 开头），未打开。")
+                             .arg(entry->key),
+                         platform::MsgIcon::Error);
+        return;
+    }
+    platform::shellOpen(address->toString(QUrl::FullyEncoded));
 }
 
 void Examples::List6_DblClick()

@@ -154,6 +154,21 @@ bool putBackAside(const QString& staging, const QString& parent)
     return ok;
 }
 
+// Takes the lock of a staging folder unless a running program holds it. A lock file
+// without readable content was left by a program killed while writing it.
+bool takeLock(QLockFile& lock)
+{
+    lock.setStaleLockTime(0); // stale only when its program is gone, however old
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        return false;
+    lock.removeStaleLockFile();
+    return lock.tryLock(0);
+}
+
 } // namespace
 
 bool isStagingName(const QString& name)
@@ -224,8 +239,7 @@ void recoverInterrupted(const QString& parent)
         if (entry.fileName().endsWith(kLockSuffix))
             continue;
         QLockFile lock(entry.filePath() + kLockSuffix);
-        lock.setStaleLockTime(0); // stale only when its program is gone, however old
-        if (!lock.tryLock(0))
+        if (!takeLock(lock))
             continue; // another running install owns it
         if (putBackAside(entry.filePath(), parent))
             QDir(entry.filePath()).removeRecursively();
@@ -237,8 +251,7 @@ void recoverInterrupted(const QString& parent)
         if (QFileInfo::exists(entry.filePath().chopped(kLockSuffix.size())))
             continue;
         QLockFile lock(entry.filePath());
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0))
+        if (takeLock(lock))
             lock.unlock(); // removes the file
     }
 }

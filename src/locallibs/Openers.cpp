@@ -1,5 +1,6 @@
 #include "locallibs/Openers.h"
 
+#include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "mainwindow/Form1.h"
@@ -21,6 +22,14 @@ void Openers::Command21_Click()
 
 void Openers::openInLibrary(const QStringList& rest)
 {
+    // The name may come from the catalogue: it must stay one folder inside ThirdParty.
+    if (!isSafePathComponent(m_form.selectedLibrary)) {
+        platform::notify(
+            &m_form,
+            QStringLiteral("库名称“%1”不能用作文件夹名，无法打开！").arg(m_form.selectedLibrary),
+            platform::MsgIcon::Error);
+        return;
+    }
     const QStringList components = hostpath::thirdPartyFolder(m_form.Combo2->currentText())
                                    << m_form.selectedLibrary << rest;
     platform::shellOpen(m_form.host().derived(components));

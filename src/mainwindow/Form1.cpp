@@ -70,6 +70,15 @@ void Form1::connectHandlers()
 
     connect(List2, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List2_Click(); });
     connect(List3, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List3_Click(); });
+    // A selection moved with the keyboard counts as a click.
+    connect(List2, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
+        if (now)
+            m_libraryInfo->List2_Click();
+    });
+    connect(List3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
+        if (now)
+            m_libraryInfo->List3_Click();
+    });
 
     connect(Command6, &QPushButton::clicked, this, [this] { m_networkInstall->Command6_Click(); });
     connect(Command13, &QPushButton::clicked, this,
@@ -89,6 +98,7 @@ void Form1::connectHandlers()
     connect(Command202, &QPushButton::clicked, this, [this] { m_openers->Command202_Click(); });
 
     connect(List4, &QListWidget::itemClicked, this, [this] { m_skins->List4_Click(); });
+    connect(List4, &QListWidget::itemActivated, this, [this] { m_skins->List4_Click(); }); // Enter
     connect(List5, &QListWidget::itemDoubleClicked, this, [this] { m_examples->List5_DblClick(); });
     connect(List6, &QListWidget::itemDoubleClicked, this, [this] { m_examples->List6_DblClick(); });
     connect(Command30, &QPushButton::clicked, this, [this] { m_examples->Command30_Click(); });

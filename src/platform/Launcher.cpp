@@ -27,16 +27,22 @@ QUrl toUrl(const QString& target)
     return QUrl::fromLocalFile(target);
 }
 
-bool dispatch(const Launch& launch)
+bool dispatch(Launch launch)
 {
+    if (launch.kind == Launch::Kind::Open)
+        launch.url = toUrl(launch.target);
+#ifdef Q_OS_WIN
+    if (launch.kind == Launch::Kind::Program)
+        launch.url = QUrl::fromLocalFile(launch.target);
+#endif
     if (handler())
         return handler()(launch);
     switch (launch.kind) {
     case Launch::Kind::Open:
-        return QDesktopServices::openUrl(toUrl(launch.target));
+        return QDesktopServices::openUrl(launch.url);
     case Launch::Kind::Program:
 #ifdef Q_OS_WIN
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(launch.target));
+        return QDesktopServices::openUrl(launch.url);
 #else
         return QProcess::startDetached(launch.target, {});
 #endif

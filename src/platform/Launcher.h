@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
 // Everything the program starts or hands to the desktop goes through here; nothing
-// is waited for and no result is examined. Tests install a handler that records.
+// is waited for and no result is examined. Tests install a handler that records what
+// would be opened or started, after the real URL has been built.
 namespace platform {
 
 struct Launch
@@ -20,6 +22,7 @@ struct Launch
     Kind kind = Kind::Open;
     QString target;
     QStringList arguments;
+    QUrl url; // what the desktop is asked to open (Open, and Program on Windows)
 };
 
 void shellOpen(const QString& target);

@@ -93,39 +93,37 @@ void TestCodeConversion::sampleGivesThirtySevenEntries()
 
 void TestCodeConversion::clipboardLineBreaks_data()
 {
-    using clipboardtext::Style;
-    QTest::addColumn<Style>("style");
+    // What Qt's clipboard hands over, on Windows as elsewhere: LF line breaks.
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("output"); // a converter result
     QTest::addColumn<QString>("copied"); // what the clipboard receives for it
-    QTest::newRow("windows unchanged") << Style::Windows << "a\r\nb\nc\rd"
-                                       << "a\r\nb\nc\rd"
-                                       << "x\r\ny"
-                                       << "x\r\ny";
-    QTest::newRow("unix LF is a break") << Style::Unix << "a\nb\n"
-                                        << "a\r\nb\r\n"
-                                        << "x\r\ny"
-                                        << "x\ny";
-    QTest::newRow("unix CR LF kept") << Style::Unix << "a\r\nb"
-                                     << "a\r\nb"
-                                     << "x"
-                                     << "x";
-    QTest::newRow("unix bare CR stays") << Style::Unix << "a\rb"
-                                        << "a\rb"
-                                        << "x\ry"
-                                        << "x\ry";
+    QTest::newRow("LF is a break") << "a\nb\n"
+                                   << "a\r\nb\r\n"
+                                   << "x\r\ny"
+                                   << "x\ny";
+    QTest::newRow("a whole sketch stays lines") << "void setup() {\n}\nvoid loop() {\n}"
+                                                << "void setup() {\r\n}\r\nvoid loop() {\r\n}"
+                                                << "x\r\ny\r\nz"
+                                                << "x\ny\nz";
+    QTest::newRow("CR LF kept") << "a\r\nb"
+                                << "a\r\nb"
+                                << "x"
+                                << "x";
+    QTest::newRow("bare CR stays") << "a\rb"
+                                   << "a\rb"
+                                   << "x\ry"
+                                   << "x\ry";
 }
 
 void TestCodeConversion::clipboardLineBreaks()
 {
-    QFETCH(clipboardtext::Style, style);
     QFETCH(QString, clipboard);
     QFETCH(QString, source);
     QFETCH(QString, output);
     QFETCH(QString, copied);
-    QCOMPARE(clipboardtext::toSource(clipboard, style), source);
-    QCOMPARE(clipboardtext::toClipboard(output, style), copied);
+    QCOMPARE(clipboardtext::toSource(clipboard), source);
+    QCOMPARE(clipboardtext::toClipboard(output), copied);
 }
 
 QTEST_GUILESS_MAIN(TestCodeConversion)

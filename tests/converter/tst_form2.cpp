@@ -77,11 +77,11 @@ void TestForm2::convertWithCopy()
         QTest::mouseClick(form.Command9, Qt::LeftButton);
     const QString expected =
         lines ? QStringLiteral("'a();\\n'\r\n+'b();\\n'") : QStringLiteral("'+a();\r\nb();+'");
+    const QString shown =
+        lines ? QStringLiteral("'a();\\n'\n+'b();\\n'") : QStringLiteral("'+a();\nb();+'");
     QCOMPARE(form.outputText(), expected);
-    QCOMPARE(form.Text2->toPlainText(),
-             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QCOMPARE(clipboard()->text(),
-             copyAfter ? clipboardtext::toClipboard(expected) : QStringLiteral("untouched"));
+    QCOMPARE(form.Text2->toPlainText(), shown);
+    QCOMPARE(clipboard()->text(), copyAfter ? shown : QStringLiteral("untouched"));
     QCOMPARE(form.Label2->text(),
              copyAfter ? QStringLiteral("已复制转换后的代码") : QStringLiteral("代码转化成功！"));
     QVERIFY(!form.Frame1->isHidden());
@@ -143,7 +143,7 @@ void TestForm2::copyTakesEditedOutput()
     form.Text2->setPlainText(QStringLiteral("edited\nby hand"));
     form.Text2->document()->setModified(true);
     form.Command5_Click();
-    QCOMPARE(clipboard()->text(), clipboardtext::toClipboard(QStringLiteral("edited\r\nby hand")));
+    QCOMPARE(clipboard()->text(), QStringLiteral("edited\nby hand"));
     QCOMPARE(form.Label2->text(), QStringLiteral("已复制转换后的代码"));
 }
 

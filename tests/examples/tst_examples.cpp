@@ -39,6 +39,8 @@ private slots:
     void installExample();
     void refusedExamples_data();
     void refusedExamples();
+    void sitesOpenOnlyWebAddresses_data();
+    void sitesOpenOnlyWebAddresses();
     void siteOpensItsKey();
     void examplePanelPreparesFolder();
 };
@@ -155,6 +157,49 @@ void TestExamples::refusedExamples()
     if (status == 200 && !entry.contains(QStringLiteral("bad")))
         QVERIFY(f.server.requested().isEmpty());
     QVERIFY(!QFileInfo::exists(f.varnoa.root() + QStringLiteral("/resources/app/src/x.mix")));
+}
+
+void TestExamples::sitesOpenOnlyWebAddresses_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("url"); // empty: refused with a message
+    QTest::newRow("http") << "http://a.example/page"
+                          << "http://a.example/page";
+    QTest::newRow("https") << "https://a.example/"
+                           << "https://a.example/";
+    QTest::newRow("bare www") << "www.a.example/x"
+                              << "http://www.a.example/x";
+    QTest::newRow("spaces and bars") << "http://a.example/a b|{c}"
+                                     << "http://a.example/a%20b%7C%7Bc%7D";
+    QTest::newRow("Windows program") << "C:\\Windows\\System32\\calc.exe"
+                                     << "";
+    QTest::newRow("POSIX program") << "/bin/sh"
+                                   << "";
+    QTest::newRow("UNC path") << "\\\\server\\share\\x.exe"
+                              << "";
+    QTest::newRow("file URL") << "file:///etc/passwd"
+                              << "";
+    QTest::newRow("other scheme") << "javascript:alert(1)"
+                                  << "";
+    QTest::newRow("no scheme") << "a.example"
+                               << "";
+}
+
+void TestExamples::sitesOpenOnlyWebAddresses()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, url);
+    Fixture f;
+    f.form->List5->addItem(QStringLiteral("某网站[") + key + QLatin1Char(']'));
+    f.form->List5->setCurrentRow(0);
+    f.form->examples().List5_DblClick();
+    if (url.isEmpty()) {
+        QVERIFY(f.launcher.launched().empty());
+        QCOMPARE(f.boxes.texts().size(), 1);
+    } else {
+        QCOMPARE(f.launcher.launched().size(), std::size_t(1));
+        QCOMPARE(f.launcher.launched().front().url.toString(QUrl::FullyEncoded), url);
+    }
 }
 
 void TestExamples::siteOpensItsKey()

@@ -13,6 +13,8 @@ private slots:
     void targets_data();
     void targets();
     void boardFolderNeedsABoard();
+    void unsafeLibraryNamesOpenNothing_data();
+    void unsafeLibraryNamesOpenNothing();
 };
 
 void TestOpeners::targets_data()
@@ -71,6 +73,35 @@ void TestOpeners::boardFolderNeedsABoard()
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请先选择对应板块后重试！！")});
     QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
     QVERIFY(launcher.launched().empty());
+}
+
+void TestOpeners::unsafeLibraryNamesOpenNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folders") << "../../../../etc";
+    QTest::newRow("absolute") << "/etc";
+    QTest::newRow("backslashes") << "..\\..\\Windows";
+    for (const QString& unsafe : testing::windowsUnsafeNames())
+        QTest::newRow(qPrintable(unsafe)) << unsafe;
+}
+
+void TestOpeners::unsafeLibraryNamesOpenNothing()
+{
+    QFETCH(QString, name);
+    testing::TempProgram program;
+    testing::RecordingLauncher launcher;
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.Combo2->addItem(QStringLiteral("esp32"));
+    form.selectedLibrary = name;
+    Openers& o = form.openers();
+    for (auto handler :
+         {&Openers::Command101_Click, &Openers::Command102_Click, &Openers::Command200_Click,
+          &Openers::Command201_Click, &Openers::Command202_Click})
+        (o.*handler)();
+    QVERIFY(launcher.launched().empty());
+    QCOMPARE(boxes.texts().size(), 5);
 }
 
 QTEST_MAIN(TestOpeners)
