@@ -1,5 +1,6 @@
 # Lays out the portable data folder "Halvik" beside the program.
-# Called with -DSOURCE=<repo data/Halvik> -DDEST=<folder beside the executable> -DVERSION=<banben>.
+# Called with -DSOURCE=<repo data/Halvik> -DDEST=<folder beside the executable> -DVERSION=<banben>,
+# and optionally -DTRANSLATIONS=<Qt .qm files to ship in translations/>.
 # An existing config.ini keeps every setting of the user; only its banben is brought to
 # this build's version (added when missing), so a newer build never reports itself old.
 foreach(var SOURCE DEST VERSION)
@@ -12,6 +13,9 @@ file(MAKE_DIRECTORY "${DEST}" "${DEST}/SkinH" "${DEST}/ku" "${DEST}/ku/Wenjian")
 file(GLOB skins LIST_DIRECTORIES false "${SOURCE}/SkinH/*")
 if(skins)
   file(COPY ${skins} DESTINATION "${DEST}/SkinH")
+endif()
+if(TRANSLATIONS)
+  file(COPY ${TRANSLATIONS} DESTINATION "${DEST}/translations")
 endif()
 set(config "${DEST}/config.ini")
 if(NOT EXISTS "${config}")

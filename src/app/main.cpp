@@ -1,4 +1,5 @@
 #include "mainwindow/Form1.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
+    platform::installChineseTranslations(app);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     Form1 window(QCoreApplication::applicationDirPath());
     window.load();

@@ -3,10 +3,12 @@
 #include "host/Folders.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
+#include "locallibs/FolderTree.h"
 #include "mainwindow/Form1.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QListWidget>
 
 void BoardLibraries::Combo2_Click()
@@ -20,5 +22,8 @@ void BoardLibraries::Combo2_Click()
     m_form.settings().write(keys::kKuliebiao, board);
     m_form.List3->clear();
     const QString folder = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    // Whatever an install killed earlier left here is finished first.
+    if (QFileInfo(folder).isDir())
+        foldertree::recoverInterrupted(folder);
     m_form.List3->addItems(folders::subFolders(folder));
 }

@@ -33,7 +33,9 @@ void centrePopupPanels(Form1& form)
 void showPathPanel(Form1& form)
 {
     const QSize outer = form.outerSizeTwips();
-    form.Frame9->setGeometry(tw(20), 0, tw(outer.width() - 150), tw(outer.height() - 750));
+    const QRect wanted(tw(20), 0, tw(outer.width() - 150), tw(outer.height() - 750));
+    // The outer size is an estimate of the frame: never let the panel leave the client area.
+    form.Frame9->setGeometry(wanted.intersected(form.Frame9->parentWidget()->rect()));
     form.Frame9->show();
     form.Frame9->raise();
 }

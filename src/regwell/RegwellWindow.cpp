@@ -52,8 +52,8 @@ RegwellWindow::Platform RegwellWindow::systemPlatform()
     platform.openFolder = [](const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
-    platform.message = [](const QString& text) {
-        QMessageBox::warning(nullptr, QStringLiteral("Corvalen  注册组件"), text);
+    platform.message = [](QWidget* owner, const QString& text) {
+        QMessageBox::warning(owner, QStringLiteral("Corvalen  注册组件"), text);
     };
     return platform;
 }
@@ -63,10 +63,14 @@ RegwellWindow::RegwellWindow(Platform platform, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvalen  注册组件"));
     setFixedSize(twips(7710), twips(4560));
+    // The folder paths never break across lines.
     Label1 = new QLabel(
-        QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX和MSINET.OCX复制到C:\\Windows\\SysWOW64和"
-                       "C:\\Windows\\system32文件夹下，再点击下面注册按钮"),
+        QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX和MSINET.OCX复制到"
+                       "<span style=\"white-space:nowrap\">C:\\Windows\\SysWOW64</span>和"
+                       "<span style=\"white-space:nowrap\">C:\\Windows\\system32</span>"
+                       "文件夹下，再点击下面注册按钮"),
         this);
+    Label1->setTextFormat(Qt::RichText);
     Label1->setWordWrap(true);
     place(Label1, 600, 600, 6375, 615);
     // Created first so it comes first in the tab order.
@@ -96,10 +100,22 @@ void RegwellWindow::Command1_Click()
     bool allStarted = true;
     for (const QString& component : registrationLines())
         allStarted = m_platform.start(kRegistrar, component) && allStarted;
-    if (!allStarted)
-        m_platform.message(
-            QStringLiteral("无法启动注册工具 regsvr32.exe。组件注册只能在 Windows 上进行，"
-                           "本系统不需要也无法注册这两个组件。"));
+    if (!allStarted) {
+#ifdef Q_OS_WIN
+        m_platform.message(this, cannotStartText(true));
+#else
+        m_platform.message(this, cannotStartText(false));
+#endif
+    }
+}
+
+QString RegwellWindow::cannotStartText(bool onWindows)
+{
+    if (onWindows)
+        return QStringLiteral("无法启动注册工具 regsvr32.exe。请确认 C:\\Windows\\system32 "
+                              "中有该程序，或以管理员身份运行本程序后重试。");
+    return QStringLiteral("无法启动注册工具 regsvr32.exe。组件注册只能在 Windows 上进行，"
+                          "本系统不需要也无法注册这两个组件。");
 }
 
 void RegwellWindow::Command2_Click()

@@ -19,7 +19,8 @@ public:
         // Starts a command line detached with a minimised window; false if it could not start.
         std::function<bool(const QString& program, const QString& argument)> start;
         std::function<void(const QString& folder)> openFolder;
-        std::function<void(const QString& text)> message;
+        // Shows a warning centred on `owner`.
+        std::function<void(QWidget* owner, const QString& text)> message;
     };
     static Platform systemPlatform();
 
@@ -27,6 +28,9 @@ public:
 
     // The registration command lines, in the order they are started.
     static QStringList registrationLines();
+
+    // What to say when the registration tool could not be started.
+    static QString cannotStartText(bool onWindows);
 
     void Command1_Click(); // register
     void Command2_Click(); // open SysWOW64

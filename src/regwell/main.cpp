@@ -1,10 +1,12 @@
 #include "RegwellWindow.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    platform::installChineseTranslations(app);
     RegwellWindow window(RegwellWindow::systemPlatform());
     window.show();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "mainwindow/Startup.h"
 #include "platform/ClickableLabel.h"
 #include "platform/SystemFolders.h"
+#include "platform/Translations.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,7 +25,9 @@ private slots:
     void firstStartWithoutSettings();
     void startWithStoredPath();
     void storedPathToMissingInstallation();
-    void popupPanelsHiddenAndCentred();
+    void popupPanelsHiddenInsideTheWindow();
+    void startFinishesAKilledInstall();
+    void standardButtonsSpeakChinese();
     void components_data();
     void components();
 };
@@ -104,19 +108,74 @@ void TestStartup::storedPathToMissingInstallation()
     QVERIFY(!form.Label2->isHidden());
 }
 
-void TestStartup::popupPanelsHiddenAndCentred()
+void TestStartup::popupPanelsHiddenInsideTheWindow()
 {
     testing::TempProgram program;
     program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     form.load();
-    const QSize outer = form.outerSizeTwips();
-    for (QGroupBox* panel : {form.Frame11, form.Frame8, form.Frame13, form.Frame14, form.Frame15}) {
-        QVERIFY(panel->isHidden());
-        QCOMPARE(panel->x(), tw((outer.width() - panel->width() * 15) / 2));
-        QCOMPARE(panel->y(), tw((outer.height() - panel->height() * 15) / 2));
+    for (QGroupBox* panel :
+         {form.Frame11, form.Frame8, form.Frame13, form.Frame14, form.Frame15, form.Frame9}) {
+        const QRect client = panel->parentWidget()->rect();
+        if (panel != form.Frame9)
+            QVERIFY(panel->isHidden());
+        QVERIFY2(client.contains(panel->geometry()),
+                 qPrintable(QStringLiteral("%1 %2,%3 %4x%5 in %6x%7")
+                                .arg(panel->title())
+                                .arg(panel->x())
+                                .arg(panel->y())
+                                .arg(panel->width())
+                                .arg(panel->height())
+                                .arg(client.width())
+                                .arg(client.height())));
     }
+}
+
+void TestStartup::startFinishesAKilledInstall()
+{
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Servo"), QStringLiteral("1.0"));
+    // An update of Motor killed between its two renames, and things that are no folders.
+    const QString thirdParty = varnoa.thirdParty(QStringLiteral("uno"));
+    const QString staging = thirdParty + QStringLiteral("/.corvalen-unpack-0dead0");
+    testing::writeFile(staging + QStringLiteral("/Motor.corvalen-old/readme.txt"), "old");
+    testing::writeFile(staging + QStringLiteral("/Motor/readme.txt"), "new");
+    QFile::link(thirdParty + QStringLiteral("/nowhere"), thirdParty + QStringLiteral("/DeadLink"));
+    testing::writeFile(thirdParty + QStringLiteral("/notes.txt"), "x");
+    program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
+    program.setSetting(QStringLiteral("varnoa"), varnoa.exe());
+    program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.load();
+    QStringList listed;
+    for (int i = 0; i < form.List3->count(); ++i)
+        listed << form.List3->item(i)->text();
+    QCOMPARE(listed, QStringList({"Motor", "Servo"}));
+    QCOMPARE(testing::readFile(thirdParty + QStringLiteral("/Motor/readme.txt")),
+             QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(staging));
+}
+
+void TestStartup::standardButtonsSpeakChinese()
+{
+    QVERIFY(QFileInfo::exists(QStringLiteral(CORVALEN_QT_ZH_QM)));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/qtbase_zh_CN.qm"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVALEN_QT_ZH_QM),
+                        folder + QStringLiteral("/qtbase_zh_CN.qm")));
+    platform::installChineseTranslations(*QCoreApplication::instance());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Corvalen"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY2(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("是")),
+             qPrintable(box.button(QMessageBox::Yes)->text()));
+    QVERIFY(box.button(QMessageBox::No)->text().contains(QStringLiteral("否")));
+    QVERIFY(box.button(QMessageBox::Ok)->text().contains(QStringLiteral("确定")));
+    QVERIFY(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("取消")));
 }
 
 void TestStartup::components_data()

@@ -19,6 +19,7 @@ private:
     QStringList m_started;
     QStringList m_opened;
     QStringList m_messages;
+    QList<QWidget*> m_owners;
 };
 
 RegwellWindow::Platform TestRegwell::recording(bool canStart)
@@ -26,13 +27,17 @@ RegwellWindow::Platform TestRegwell::recording(bool canStart)
     m_started.clear();
     m_opened.clear();
     m_messages.clear();
+    m_owners.clear();
     RegwellWindow::Platform platform;
     platform.start = [this, canStart](const QString& program, const QString& argument) {
         m_started << program + QLatin1Char(' ') + argument;
         return canStart;
     };
     platform.openFolder = [this](const QString& folder) { m_opened << folder; };
-    platform.message = [this](const QString& text) { m_messages << text; };
+    platform.message = [this](QWidget* owner, const QString& text) {
+        m_owners << owner;
+        m_messages << text;
+    };
     return platform;
 }
 
@@ -70,6 +75,11 @@ void TestRegwell::reportsWhenRegistrarCannotStart()
     QCOMPARE(m_started.size(), 4);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(m_messages.first().contains(QStringLiteral("regsvr32.exe")));
+    QCOMPARE(m_owners.first(), &window); // centred on the window, not the screen
+#ifdef Q_OS_WIN
+    QVERIFY(!m_messages.first().contains(QStringLiteral("只能在 Windows")));
+#endif
+    QVERIFY(!RegwellWindow::cannotStartText(true).contains(QStringLiteral("只能在 Windows")));
 }
 
 void TestRegwell::layout()
