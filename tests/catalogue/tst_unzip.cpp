@@ -370,6 +370,9 @@ void TestUnzip::cancelStopsAndKeepsInstalledCopy()
 
 void TestUnzip::stagesBesideTheRealFolderOfALink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut file on Windows, not a folder link");
+#endif
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("elsewhere/libs"));
     QVERIFY(QDir().mkpath(real));

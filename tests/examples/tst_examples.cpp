@@ -18,7 +18,7 @@ struct Fixture : testing::WindowFixture
 {
     QString examplesFolder() const
     {
-        return varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples");
+        return testing::native(varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples"));
     }
     void addExample(const QString& entry)
     {
@@ -105,7 +105,7 @@ void TestExamples::installExample()
                                            QStringLiteral("是否打开【Blink示例】示例？")}));
     QCOMPARE(f.boxes.shown().back().defaultButton, platform::MsgAnswer::Cancel);
     QVERIFY(QFileInfo::exists(f.program.archiveFolder() + QStringLiteral("/blink01.zip")));
-    const QString mix = f.examplesFolder() + QStringLiteral("/Blink示例.mix");
+    const QString mix = testing::native(f.examplesFolder() + QStringLiteral("/Blink示例.mix"));
     QCOMPARE(testing::readFile(mix), QByteArray("<xml/>"));
     QCOMPARE(f.launcher.opened(), openIt ? QStringList{mix} : QStringList{});
 }

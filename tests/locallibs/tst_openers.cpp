@@ -50,7 +50,7 @@ void TestOpeners::targets()
     testing::TempProgram program;
     testing::RecordingLauncher launcher;
     Form1 form(program.folder());
-    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.Text8->setText(testing::native(QStringLiteral("/V/Varnoa.exe")));
     form.Combo2->addItem(board);
     form.selectedLibrary = QStringLiteral("Servo");
     Openers& o = form.openers();
@@ -59,7 +59,7 @@ void TestOpeners::targets()
         {"102", &Openers::Command102_Click}, {"200", &Openers::Command200_Click},
         {"201", &Openers::Command201_Click}, {"202", &Openers::Command202_Click}};
     (o.*handlers.at(button))();
-    QCOMPARE(launcher.opened(), QStringList{target});
+    QCOMPARE(launcher.opened(), QStringList{testing::native(target)});
 }
 
 void TestOpeners::boardFolderNeedsABoard()
@@ -68,7 +68,7 @@ void TestOpeners::boardFolderNeedsABoard()
     testing::RecordingLauncher launcher;
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.Text8->setText(testing::native(QStringLiteral("/V/Varnoa.exe")));
     form.openers().Command21_Click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请先选择对应板块后重试！！")});
     QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
@@ -92,7 +92,7 @@ void TestOpeners::unsafeLibraryNamesOpenNothing()
     testing::RecordingLauncher launcher;
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.Text8->setText(QStringLiteral("/V/Varnoa.exe"));
+    form.Text8->setText(testing::native(QStringLiteral("/V/Varnoa.exe")));
     form.Combo2->addItem(QStringLiteral("esp32"));
     form.selectedLibrary = name;
     Openers& o = form.openers();

@@ -97,7 +97,7 @@ void TestStartup::storedPathToMissingInstallation()
     testing::ScriptedMessages boxes;
     program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
     program.setSetting(QStringLiteral("varnoa"),
-                       program.folder() + QStringLiteral("/gone/Varnoa.exe"));
+                       testing::native(program.folder() + QStringLiteral("/gone/Varnoa.exe")));
     program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
     Form1 form(program.folder());
     form.load();

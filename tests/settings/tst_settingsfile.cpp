@@ -137,6 +137,9 @@ void TestSettingsFile::layoutUpdatesBanbenAndKeepsTheRest()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
+#ifdef Q_OS_WIN
+    QSKIP("the layout script runs with the build machine's CMake, not on Windows");
+#endif
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Halvik/config.ini"));
     if (!before.isEmpty())

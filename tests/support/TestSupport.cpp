@@ -41,6 +41,11 @@ bool runsAsRoot()
 #endif
 }
 
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 QStringList windowsUnsafeNames()
 {
     return {QStringLiteral("CON"),        QStringLiteral("prn"),    QStringLiteral("Aux.txt"),
@@ -110,7 +115,11 @@ FakeFileDialog::FakeFileDialog()
 {
     platform::OpenFileDialog::setBackend([this](const QString& filter, const QString&) {
         m_filters << filter;
-        return m_choices.isEmpty() ? std::nullopt : m_choices.dequeue();
+        if (m_choices.isEmpty())
+            return std::optional<QString>();
+        // As the real dialog: the platform's own separators.
+        const std::optional<QString> choice = m_choices.dequeue();
+        return choice ? std::optional<QString>(native(*choice)) : choice;
     });
 }
 
@@ -128,12 +137,12 @@ TempVarnoa::TempVarnoa(const QByteArray& configText)
 
 QString TempVarnoa::boardsFolder() const
 {
-    return root() + QStringLiteral("/resources/app/src/boards/default");
+    return native(root() + QStringLiteral("/resources/app/src/boards/default"));
 }
 
 QString TempVarnoa::thirdParty(const QString& board) const
 {
-    return boardsFolder() + QLatin1Char('/') + board + QStringLiteral("/libraries/ThirdParty");
+    return native(boardsFolder() + QLatin1Char('/') + board + QStringLiteral("/libraries/ThirdParty"));
 }
 
 void TempVarnoa::addBoard(const QString& board, bool withThirdParty)

@@ -20,6 +20,8 @@ class QListWidget;
 namespace testing {
 
 QByteArray toGbk(const QString& text);
+// The path with the platform's own separators ("\" on Windows).
+QString native(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
@@ -84,8 +86,9 @@ class TempVarnoa
 {
 public:
     explicit TempVarnoa(const QByteArray& configText = "{\"name\": \"Varnoa 3.0 rc0\"}");
-    QString root() const { return m_dir.path(); }
-    QString exe() const { return m_dir.path() + QStringLiteral("/Varnoa.exe"); }
+    // Paths with the platform's own separators, as the program derives and shows them.
+    QString root() const { return native(m_dir.path()); }
+    QString exe() const { return native(m_dir.path() + QStringLiteral("/Varnoa.exe")); }
     QString boardsFolder() const;
     QString thirdParty(const QString& board) const;
     void addBoard(const QString& board, bool withThirdParty = true);

@@ -162,6 +162,10 @@ void TestKu::badSourcesWriteNothing()
 {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+#ifdef Q_OS_WIN
+    if (fault == QLatin1String("caseTwins"))
+        QSKIP("Windows file systems cannot hold two folders differing only in case");
+#endif
     QTemporaryDir dir;
     const QString source = makeSource(dir);
     const QString header = source + QStringLiteral("/header.txt");
