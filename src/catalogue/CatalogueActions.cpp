@@ -2,18 +2,22 @@
 
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
+#include "catalogue/ServerAddress.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
 #include "platform/ClickableLabel.h"
 #include "platform/MessageBox.h"
-#include "platform/ProgressTransfer.h"
 #include "settings/AtomicWrite.h"
 
 #include <QFile>
 
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace {
@@ -23,36 +27,80 @@ const QString kParseFailed = QStringLiteral("库文件更新解析失败！请�
 
 } // namespace
 
+CatalogueActions::CatalogueActions(Form1& form) : m_form(form) {}
+
+// A transfer still running when the window goes is aborted: nothing is written.
+CatalogueActions::~CatalogueActions() = default;
+
 void CatalogueActions::Command9_Click()
 {
-    m_form.catalogueUrl = m_form.libraryServerBase() + QStringLiteral("KU.txt");
+    if (isFetching())
+        return; // one fetch at a time: a second click on Label2 waits for the first
+    m_form.catalogueUrl = server::fileUrl(m_form.libraryServerBase(), QStringLiteral("KU.txt"))
+                              .toString(QUrl::FullyEncoded);
     fetch(Mode::Startup);
 }
 
 void CatalogueActions::Command10_Click()
 {
+    if (isFetching())
+        return;
     fetch(Mode::Refresh);
+}
+
+void CatalogueActions::showCache()
+{
+    QFile cache(m_form.paths().catalogueCache());
+    if (!cache.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
+    if (catalogue::looksLikeCatalogue(bytes))
+        applyEvents(bytes);
 }
 
 void CatalogueActions::failed(const QString& text)
 {
     platform::notify(&m_form, text, platform::MsgIcon::Error);
     m_form.Label2->show();
+    // No fresh catalogue this time: the cached one may still say a newer version exists.
+    askVersionQuestion(m_form.latestVersion);
+}
+
+void CatalogueActions::showFetching(bool running)
+{
+    m_form.FetchState->setVisible(running);
+    m_form.FetchCancel->setVisible(running);
+}
+
+void CatalogueActions::cancelFetch()
+{
+    if (m_transfer)
+        m_transfer->abort(); // finishes as cancelled
 }
 
 void CatalogueActions::fetch(Mode mode)
 {
-    const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
     options.maxBodyBytes = m_form.maxCatalogueBytes;
-    http::Transfer transfer(m_form.network(), QUrl(m_form.catalogueUrl), options);
-    const QString label = mode == Mode::Startup
-                              ? QStringLiteral("Corvalen 正在启动，正在获取库列表…")
-                              : QStringLiteral("正在获取库列表…");
-    const http::Result result =
-        platform::runWithProgress(m_form.isVisible() ? &m_form : nullptr, transfer, label);
+    m_transfer =
+        std::make_unique<http::Transfer>(m_form.network(), QUrl(m_form.catalogueUrl), options);
+    QObject::connect(m_transfer.get(), &http::Transfer::finished, &m_form,
+                     [this, mode] { fetched(mode); });
+    showFetching(true);
+    m_transfer->start();
+}
 
+void CatalogueActions::fetched(Mode mode)
+{
+    const http::Result result = m_transfer->result();
+    m_transfer.release()->deleteLater(); // we are inside its signal
+    showFetching(false);
+    if (result.cancelled()) {
+        platform::notify(&m_form, QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
+        return;
+    }
+    const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;
     // No answer at all (no connection, timeout): the operation's error trap.
     if (!result.ok && result.code < 0) {
         failed(trapText);
@@ -68,7 +116,10 @@ void CatalogueActions::fetch(Mode mode)
         return;
     }
     m_form.Label2->hide();
-    if (!Command3_Click()) {
+    m_mayAsk = true;
+    const bool read = Command3_Click();
+    m_mayAsk = false;
+    if (!read) {
         failed(trapText);
         return;
     }
@@ -77,15 +128,67 @@ void CatalogueActions::fetch(Mode mode)
                          platform::MsgIcon::Information);
 }
 
+namespace {
+
+// What a list shows before a refill: the selected entry and how far it is scrolled.
+struct ListView
+{
+    QString current;
+    int scroll = 0;
+};
+
+ListView remember(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return {item ? item->text() : QString(), list->verticalScrollBar()->value()};
+}
+
+void restore(QListWidget* list, const ListView& view)
+{
+    if (!view.current.isEmpty()) {
+        const auto found = list->findItems(view.current, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            const QSignalBlocker quiet(list); // not a new choice of the user
+            list->setCurrentItem(found.first());
+        }
+    }
+    list->verticalScrollBar()->setValue(view.scroll);
+}
+
+} // namespace
+
 bool CatalogueActions::Command3_Click()
 {
+    const ListView libraries = remember(m_form.List2);
+    const ListView sites = remember(m_form.List5);
+    const ListView examples = remember(m_form.List6);
     m_form.List2->clear();
     m_form.List5->clear();
     m_form.List6->clear();
     QFile cache(m_form.paths().catalogueCache());
     if (!cache.open(QIODevice::ReadOnly))
         return false;
-    return applyEvents(cache.read(limits::kMaxCatalogueBytes + 2));
+    const bool read = applyEvents(cache.read(limits::kMaxCatalogueBytes + 2));
+    restore(m_form.List2, libraries);
+    restore(m_form.List5, sites);
+    restore(m_form.List6, examples);
+    // The information panel follows the fresh catalogue.
+    if (!m_form.Text11->isHidden() && !m_form.selectedLibrary.isEmpty())
+        m_form.libraryInfo().ShowLibraryInfo();
+    return read;
+}
+
+void CatalogueActions::askVersionQuestion(const QString& latest)
+{
+    if (m_versionAsked || latest.isEmpty() || latest == m_form.currentVersion)
+        return;
+    m_versionAsked = true;
+    const platform::Message question{QStringLiteral("当前版本过低！最新版本为V") + latest +
+                                         QStringLiteral("版，是否前往下载最新版？"),
+                                     platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
+                                     platform::MsgAnswer::Yes};
+    if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes)
+        m_form.links().openHelpPage();
 }
 
 bool CatalogueActions::applyEvents(const QByteArray& file)
@@ -120,13 +223,8 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
                                        QStringLiteral("版,点击下载"));
                 m_form.Label1->adjustSize();
                 m_form.Label1->show();
-                const platform::Message question{QStringLiteral("当前版本过低！最新版本为V") + s +
-                                                     QStringLiteral("版，是否前往下载最新版？"),
-                                                 platform::MsgIcon::Warning,
-                                                 platform::MsgButtons::YesNo,
-                                                 platform::MsgAnswer::Yes};
-                if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes)
-                    m_form.links().openHelpPage();
+                if (m_mayAsk)
+                    askVersionQuestion(s);
             }
             break;
         case Kind::ProgramDate:

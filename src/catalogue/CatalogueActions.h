@@ -2,21 +2,37 @@
 
 #include <QString>
 
+#include <memory>
+
 class Form1;
+namespace http {
+class Transfer;
+}
 
 // Fetching, caching and reading the library catalogue, and the announcement marquee.
+// Fetches run in the background: the window shows what the cache holds at once and stays
+// usable; the lists are refilled when the fresh catalogue arrives.
 class CatalogueActions
 {
 public:
-    explicit CatalogueActions(Form1& form) : m_form(form) {}
+    explicit CatalogueActions(Form1& form);
+    ~CatalogueActions();
 
     void Command9_Click();  // start-up fetch and retry
     void Command10_Click(); // refresh from the menu
     void Label2_Click() { Command9_Click(); }
     void wangluoku_Click() { Command10_Click(); }
 
-    // Reads the cached catalogue into the lists and labels. False when the cache
-    // cannot be read (the callers report it).
+    // At start-up, before any network traffic: fills the lists from a cached catalogue
+    // when there is a valid one. The version question waits for the fetch.
+    void showCache();
+
+    bool isFetching() const { return m_transfer != nullptr; }
+    // Ends a running fetch; the lists and the cache stay as they were.
+    void cancelFetch();
+
+    // Reads the cached catalogue into the lists and labels, keeping the selected entries
+    // and the scroll positions. False when the cache cannot be read (the callers report it).
     bool Command3_Click();
 
     void Timer1_Timer();
@@ -30,8 +46,14 @@ private:
         Refresh
     };
     void fetch(Mode mode);
+    void fetched(Mode mode);
+    void showFetching(bool running);
     bool applyEvents(const QByteArray& file);
+    void askVersionQuestion(const QString& latest);
     void failed(const QString& text);
 
     Form1& m_form;
+    std::unique_ptr<http::Transfer> m_transfer;
+    bool m_versionAsked = false; // at most once per start
+    bool m_mayAsk = false;       // while reading a catalogue the question may come from
 };

@@ -65,6 +65,7 @@ void Form1::connectHandlers()
     connect(Command17, &QPushButton::clicked, this, [this] { m_host->Command17_Click(); });
 
     connect(Label2, &ClickableLabel::clicked, this, [this] { m_catalogue->Label2_Click(); });
+    connect(FetchCancel, &QPushButton::clicked, this, [this] { m_catalogue->cancelFetch(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 

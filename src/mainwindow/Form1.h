@@ -115,6 +115,8 @@ public:
     ClickableLabel* Label2 = nullptr;
     ClickableLabel* Label1 = nullptr;
     QLabel* Label20 = nullptr;
+    QLabel* FetchState = nullptr;       // "正在更新库列表…" while a fetch runs
+    QPushButton* FetchCancel = nullptr; // ends that fetch
 
     // Library panel.
     QGroupBox* Frame3 = nullptr;

@@ -152,6 +152,13 @@ void Form1::buildLayout()
     Label1 = link(Frame10, QStringLiteral("点击获取"), 1800, 280, QStringLiteral("red"));
     Label1->hide();
     Label20 = label(Frame10, QStringLiteral("库更新时间:2000年00月00日 "), 7800, 280);
+    // The state of a catalogue fetch running in the background.
+    FetchState = label(Frame10, QStringLiteral("正在更新库列表…"), 120, 280);
+    FetchState->setAccessibleName(QStringLiteral("库列表更新状态"));
+    FetchState->hide();
+    FetchCancel = button(Frame10, QStringLiteral("取消"), 5700, 210, 900, 345);
+    FetchCancel->setAccessibleName(QStringLiteral("取消更新库列表"));
+    FetchCancel->hide();
 
     Frame3 = frame(client, QString(), kPanelLeft, 3480, kPanelWidth, 4695);
     Frame1 = frame(Frame3, QStringLiteral("本地库"), 120, 240, 2175, 4335);

@@ -71,7 +71,8 @@ void run(Form1& form)
     form.Label4->adjustSize();
     form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion +
                           QStringLiteral("版"));
-    form.catalogue().Command9_Click();               // 10
+    form.catalogue().showCache();                    // 10: what is known, at once,
+    form.catalogue().Command9_Click();               //     then the fetch, in the background
     form.hideLibraryInformation();                   // 11
     form.catalogue().placeMarqueeAtRight();          // 12
     putComponentsInPlace(form.paths().dataFolder()); // 13

@@ -1,14 +1,18 @@
 #include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryInfoPanel.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
 #include "platform/ClickableLabel.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -42,7 +46,179 @@ private slots:
     void versionQuestion_data();
     void versionQuestion();
     void marqueeScrollsOutAndReenters();
+    void windowUsableWhileFetchPending();
+    void lateFailureKeepsTheCache();
+    void oneFetchAtATime();
+    void versionQuestionOncePerStart_data();
+    void versionQuestionOncePerStart();
+    void cancelKeepsEverything();
+    void quittingDuringAFetch();
 };
+
+namespace {
+
+QByteArray catalogueWith(const QString& version, const QStringList& libraries,
+                         const QString& servoVersion = QStringLiteral("1.0"))
+{
+    QStringList lines = {QStringLiteral("版本号：") + version, QStringLiteral("公告：欢迎使用"),
+                         QStringLiteral("分享网址：站点[http://s.example/]")};
+    for (const QString& library : libraries) {
+        lines << QStringLiteral("[%1] ").arg(library) << QStringLiteral("库名=") + library
+              << QStringLiteral("库版本=") +
+                     (library == QLatin1String("Servo") ? servoVersion : QStringLiteral("1.0"));
+    }
+    return testing::catalogueText(lines);
+}
+
+QStringList texts(const QListWidget* list)
+{
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+// A start with a cached catalogue and a server that holds its answer until released.
+struct PendingStart
+{
+    testing::TempProgram program;
+    HttpServer server;
+    testing::ScriptedMessages boxes;
+    testing::RecordingLauncher launcher;
+    std::unique_ptr<Form1> form;
+
+    explicit PendingStart(const QByteArray& cached)
+    {
+        testing::writeFile(program.cacheFile(), cached);
+        server.route(QStringLiteral("/KU.txt"),
+                     {200, {}, HttpServer::Response::Behaviour::Hold, {}});
+        program.setSetting(QStringLiteral("kuDizhi"), server.base());
+        form = std::make_unique<Form1>(program.folder());
+        form->load();
+    }
+    void answer(const HttpServer::Response& response)
+    {
+        QTRY_COMPARE(server.held(), 1);
+        server.route(QStringLiteral("/KU.txt"), response);
+        server.release();
+        testing::waitForCatalogue(*form);
+    }
+};
+
+} // namespace
+
+void TestCatalogueFetch::windowUsableWhileFetchPending()
+{
+    PendingStart start(catalogueWith(QStringLiteral("1.0"), {"Alpha", "Servo", "Zed"}));
+    Form1& form = *start.form;
+    // Everything from the cache at once, no dialog, the fetch shown in the window.
+    QVERIFY(form.catalogue().isFetching());
+    QCOMPARE(texts(form.List2), QStringList({"Alpha", "Servo", "Zed"}));
+    QCOMPARE(form.List5->count(), 1);
+    QVERIFY(start.boxes.texts().isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!form.FetchState->isHidden());
+    QVERIFY(!form.FetchCancel->isHidden());
+    // The user reads a library meanwhile.
+    form.List2->setCurrentRow(1);
+    form.libraryInfo().List2_Click();
+    QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.0")));
+
+    start.answer({200,
+                  catalogueWith(QStringLiteral("1.0"), {"New", "Alpha", "Servo", "Zed"}, "1.2"),
+                  {},
+                  {}});
+    QCOMPARE(texts(form.List2), QStringList({"New", "Alpha", "Servo", "Zed"}));
+    QCOMPARE(form.List2->currentItem()->text(), QStringLiteral("Servo"));
+    QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.2")));
+    QVERIFY(form.FetchState->isHidden());
+    QVERIFY(start.boxes.texts().isEmpty());
+}
+
+void TestCatalogueFetch::lateFailureKeepsTheCache()
+{
+    const QByteArray cached = catalogueWith(QStringLiteral("1.0"), {"Alpha", "Servo"});
+    PendingStart start(cached);
+    start.answer({500, "oops", {}, {}});
+    QCOMPARE(start.boxes.texts(), QStringList{kUpdateFailed});
+    QVERIFY(!start.form->Label2->isHidden());
+    QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));
+    QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
+}
+
+void TestCatalogueFetch::oneFetchAtATime()
+{
+    PendingStart start(catalogueWith(QStringLiteral("1.0"), {"Alpha"}));
+    QTRY_COMPARE(start.server.held(), 1);
+    start.form->catalogue().Label2_Click();
+    start.form->catalogue().Label2_Click();
+    start.form->catalogue().Command10_Click();
+    QTest::qWait(100);
+    QCOMPARE(start.server.hits(QStringLiteral("/KU.txt")), 1);
+    start.answer({200, catalogueWith(QStringLiteral("1.0"), {"Alpha"}), {}, {}});
+    start.form->catalogue().Label2_Click(); // after the end, a new fetch may start
+    testing::waitForCatalogue(*start.form);
+    QCOMPARE(start.server.hits(QStringLiteral("/KU.txt")), 2);
+}
+
+void TestCatalogueFetch::versionQuestionOncePerStart_data()
+{
+    QTest::addColumn<QString>("cachedVersion");
+    QTest::addColumn<int>("status"); // of the fetch
+    QTest::addColumn<QString>("askedFor");
+    QTest::newRow("fresh catalogue asks") << "2.0" << 200 << "2.1";
+    QTest::newRow("failed fetch asks from the cache") << "2.0" << 500 << "2.0";
+    QTest::newRow("up to date, the later refresh asks") << "1.0" << 500 << "2.2";
+}
+
+void TestCatalogueFetch::versionQuestionOncePerStart()
+{
+    QFETCH(QString, cachedVersion);
+    QFETCH(int, status);
+    QFETCH(QString, askedFor);
+    PendingStart start(catalogueWith(cachedVersion, {"Alpha"}));
+    QVERIFY(start.boxes.texts().isEmpty()); // the cache alone asks nothing
+    start.answer({status, status == 200 ? catalogueWith("2.1", {"Alpha"}) : "oops", {}, {}});
+    start.server.route(QStringLiteral("/KU.txt"), {200, catalogueWith("2.2", {"Alpha"}), {}, {}});
+    start.form->catalogue().Command10_Click();
+    testing::waitForCatalogue(*start.form);
+    const QStringList questions = start.boxes.texts().filter(QStringLiteral("当前版本过低"));
+    if (askedFor.isEmpty()) {
+        QVERIFY(questions.isEmpty());
+    } else {
+        QCOMPARE(questions,
+                 QStringList{QStringLiteral("当前版本过低！最新版本为V%1版，是否前往下载最新版？")
+                                 .arg(askedFor)});
+    }
+}
+
+void TestCatalogueFetch::cancelKeepsEverything()
+{
+    const QByteArray cached = catalogueWith(QStringLiteral("1.0"), {"Alpha", "Servo"});
+    PendingStart start(cached);
+    QTRY_COMPARE(start.server.held(), 1);
+    QTest::mouseClick(start.form->FetchCancel, Qt::LeftButton);
+    testing::waitForCatalogue(*start.form);
+    QCOMPARE(start.boxes.texts().size(), 1);
+    QVERIFY(start.boxes.texts().first().startsWith(QStringLiteral("已取消")));
+    QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));
+    QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
+}
+
+void TestCatalogueFetch::quittingDuringAFetch()
+{
+    const QByteArray cached = catalogueWith(QStringLiteral("1.0"), {"Alpha"});
+    PendingStart start(cached);
+    QTRY_COMPARE(start.server.held(), 1);
+    start.form.reset(); // the window goes while the answer is on its way
+    start.server.route(QStringLiteral("/KU.txt"), {200, catalogueWith("2.0", {"B"}), {}, {}});
+    start.server.release();
+    QTest::qWait(200);
+    QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
+    QCOMPARE(QDir(start.program.folder() + QStringLiteral("/Halvik/ku"))
+                 .entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Ku.txt")});
+}
 
 void TestCatalogueFetch::fetch_data()
 {
@@ -111,6 +287,7 @@ void TestCatalogueFetch::fetch()
         form.catalogue().Command10_Click();
     else
         form.catalogue().Command9_Click();
+    testing::waitForCatalogue(form);
 
     QCOMPARE(boxes.texts(), messages);
     if (!boxes.shown().empty() && boxes.texts().first() != kRefreshed)
@@ -129,6 +306,7 @@ void TestCatalogueFetch::validFetchFillsEverything()
     const HttpServer& server = f.server;
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
+    testing::waitForCatalogue(form);
     QCOMPARE(form.catalogueUrl, server.base() + QStringLiteral("KU.txt"));
     QCOMPARE(testing::items(form.List2),
              QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
@@ -151,9 +329,12 @@ void TestCatalogueFetch::refreshTwiceGivesNoDuplicatesAndSameCache()
     const HttpServer& server = f.server;
     form.currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
+    testing::waitForCatalogue(form);
     const QByteArray first = testing::readFile(program.cacheFile());
     form.catalogue().Command10_Click();
+    testing::waitForCatalogue(form);
     form.catalogue().Command10_Click();
+    testing::waitForCatalogue(form);
     QCOMPARE(testing::readFile(program.cacheFile()), first);
     QCOMPARE(form.List2->count(), 2);
     QCOMPARE(form.List5->count(), 1);
@@ -190,6 +371,7 @@ void TestCatalogueFetch::versionQuestion()
     form.currentVersion = QStringLiteral("1.0");
     form.catalogueUrl = server.base() + QStringLiteral("KU.txt");
     form.catalogue().Command10_Click();
+    testing::waitForCatalogue(form);
 
     const QString question =
         QStringLiteral("当前版本过低！最新版本为V%1版，是否前往下载最新版？").arg(catalogueVersion);

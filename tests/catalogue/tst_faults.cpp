@@ -152,6 +152,7 @@ void TestFaults::misbehavingCatalogueServer()
     Fixture f;
     f.server.route(QStringLiteral("/KU.txt"), response);
     f.form->catalogue().Command9_Click();
+    testing::waitForCatalogue(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{message});
     QVERIFY(!f.form->Label2->isHidden());
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
@@ -208,6 +209,7 @@ void TestFaults::readOnlyDataFolder()
     QVERIFY(mount.makeReadOnly());
     f.server.serve(QStringLiteral("/KU.txt"), testing::toGbk(QStringLiteral("公告：新的\r\n")));
     f.form->catalogue().Command10_Click();
+    testing::waitForCatalogue(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed});
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
     // The archive folder is read-only too: a download cannot land there.

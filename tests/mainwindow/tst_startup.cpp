@@ -39,6 +39,7 @@ void TestStartup::firstStartWithoutSettings()
     Form1 form(program.folder());
     form.transferTimeoutMs = 2000; // the built-in server address lies under .example
     form.load();
+    testing::waitForCatalogue(form);
     QVERIFY(!form.Frame9->isHidden());
     QVERIFY(!form.Command17->isEnabled());
     QVERIFY(!form.Command21->isEnabled());
@@ -73,6 +74,7 @@ void TestStartup::startWithStoredPath()
 
     Form1 form(program.folder());
     form.load();
+    testing::waitForCatalogue(form);
     QVERIFY(form.Frame9->isHidden());
     QVERIFY(form.Command17->isEnabled());
     QVERIFY(form.Command21->isEnabled());
@@ -88,7 +90,9 @@ void TestStartup::startWithStoredPath()
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(form.Label4->text(), QStringLiteral("CorvalenV2.1版"));
     QCOMPARE(form.Label18->text(), QStringLiteral("欢迎"));
-    QCOMPARE(form.Label18->x(), form.Frame12->width());
+    // Placed at the right end, then moving left with the marquee's ticks.
+    QVERIFY(form.Label18->x() <= form.Frame12->width());
+    QVERIFY(form.Label18->x() > form.Frame12->width() - 100);
 }
 
 void TestStartup::storedPathToMissingInstallation()
@@ -101,6 +105,7 @@ void TestStartup::storedPathToMissingInstallation()
     program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
     Form1 form(program.folder());
     form.load();
+    testing::waitForCatalogue(form);
     QVERIFY(form.Command17->isEnabled());
     QCOMPARE(form.Combo2->count(), 1);
     QCOMPARE(form.Combo2->itemText(0), QStringLiteral("uno"));
@@ -115,6 +120,7 @@ void TestStartup::popupPanelsHiddenInsideTheWindow()
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     form.load();
+    testing::waitForCatalogue(form);
     for (QGroupBox* panel :
          {form.Frame11, form.Frame8, form.Frame13, form.Frame14, form.Frame15, form.Frame9}) {
         const QRect client = panel->parentWidget()->rect();
@@ -151,6 +157,7 @@ void TestStartup::startFinishesAKilledInstall()
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     form.load();
+    testing::waitForCatalogue(form);
     QStringList listed;
     for (int i = 0; i < form.List3->count(); ++i)
         listed << form.List3->item(i)->text();

@@ -67,6 +67,7 @@ void TestSkins::choiceIsStoredAndAppliedAtNextStart()
     {
         Form1 form(program.folder());
         form.load();
+        testing::waitForCatalogue(form);
         QCOMPARE(qApp->styleSheet(), QString());
         form.Frame11->show();
         form.List4->setCurrentRow(testing::items(form.List4).indexOf(QStringLiteral("蓝色.qss")));
@@ -78,6 +79,7 @@ void TestSkins::choiceIsStoredAndAppliedAtNextStart()
     skin::SkinH_Attach();
     Form1 again(program.folder());
     again.load();
+    testing::waitForCatalogue(again);
     QCOMPARE(again.skins().currentSkin(), QStringLiteral("蓝色.qss"));
     QCOMPARE(qApp->styleSheet(), QString::fromUtf8(kBlue));
 }

@@ -33,12 +33,23 @@ void HttpServer::onConnection()
     }
 }
 
-void HttpServer::answer(QTcpSocket* socket, const QByteArray& request)
+void HttpServer::release()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, request] : held) {
+        if (socket)
+            answer(socket, request, false);
+    }
+}
+
+void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool count)
 {
     const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = QUrl::fromPercentEncoding(first.value(1));
-    m_requested << path;
-    m_hits[path] += 1;
+    if (count) {
+        m_requested << path;
+        m_hits[path] += 1;
+    }
     const auto found = m_routes.constFind(path);
     const Response response =
         found != m_routes.constEnd() ? *found : Response{404, "not found", {}, {}};
@@ -46,6 +57,10 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request)
     using Behaviour = Response::Behaviour;
     if (response.behaviour == Behaviour::Stall)
         return; // never answers; the client's timeout must end it
+    if (response.behaviour == Behaviour::Hold) {
+        m_held.append({socket, request});
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (response.behaviour == Behaviour::Redirect)
         head += "Location: " + response.location + "\r\n";

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -18,6 +19,7 @@ public:
         {
             Normal,
             Stall,
+            Hold, // waits for release(), then answers as the route says by then
             CloseMidBody,
             Redirect
         };
@@ -31,6 +33,9 @@ public:
     QString base() const; // "http://127.0.0.1:<port>/"
     quint16 port() const { return m_server.serverPort(); }
     void route(const QString& path, const Response& response) { m_routes.insert(path, response); }
+    // Answers the held requests with their routes as they are now.
+    void release();
+    int held() const { return static_cast<int>(m_held.size()); }
     void serve(const QString& path, const QByteArray& body)
     {
         route(path, Response{200, body, {}, {}});
@@ -40,12 +45,13 @@ public:
 
 private:
     void onConnection();
-    void answer(class QTcpSocket* socket, const QByteArray& request);
+    void answer(class QTcpSocket* socket, const QByteArray& request, bool count = true);
 
     QTcpServer m_server;
     QHash<QString, Response> m_routes;
     QHash<QString, int> m_hits;
     QStringList m_requested;
+    QList<QPair<QPointer<class QTcpSocket>, QByteArray>> m_held;
 };
 
 // An address on 127.0.0.1 where nothing listens.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #endif
 
+#include "catalogue/CatalogueActions.h"
 #include "mainwindow/Form1.h"
 #include "platform/OpenFileDialog.h"
 #include "settings/Settings.h"
@@ -30,6 +31,11 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
+}
+
+void waitForCatalogue(Form1& form)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!form.catalogue().isFetching(), 120000);
 }
 
 bool runsAsRoot()
@@ -142,7 +148,8 @@ QString TempVarnoa::boardsFolder() const
 
 QString TempVarnoa::thirdParty(const QString& board) const
 {
-    return native(boardsFolder() + QLatin1Char('/') + board + QStringLiteral("/libraries/ThirdParty"));
+    return native(boardsFolder() + QLatin1Char('/') + board +
+                  QStringLiteral("/libraries/ThirdParty"));
 }
 
 void TempVarnoa::addBoard(const QString& board, bool withThirdParty)

@@ -29,6 +29,9 @@ QByteArray readFile(const QString& path);
 // space, and the characters <>:"|?*. Shared by the install, examples and publishing tests.
 QStringList windowsUnsafeNames();
 
+// Runs the event loop until the window's catalogue fetch has ended.
+void waitForCatalogue(Form1& form);
+
 // True when the tests run as root on a POSIX system: file permissions do not bind them,
 // but they may mount file systems.
 bool runsAsRoot();
