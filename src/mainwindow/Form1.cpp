@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +34,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_examples(std::make_unique<Examples>(*this))
 {
     setWindowTitle(QStringLiteral("Corvalen"));
+    // Application-wide, so a skin applied later keeps it on every widget.
+    QApplication::setFont(interfaceFont());
     setFont(interfaceFont());
     buildMenus();
     buildLayout();

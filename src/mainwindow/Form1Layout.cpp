@@ -63,7 +63,12 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int width
 ClickableLabel* link(QWidget* parent, const QString& text, int left, int top, const QString& colour)
 {
     auto* l = new ClickableLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    // The colour goes into the palette, not a style sheet of its own, so a skin can give
+    // links colours that read well on its background (QLabel[link="red"] { ... }).
+    l->setProperty("link", colour);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    l->setPalette(palette);
     l->move(tw(left), tw(top));
     l->adjustSize();
     l->resize(l->width() + 24, l->height()); // room for a skin's wider metrics
@@ -238,7 +243,9 @@ void Form1::buildLayout()
     Frame9 = popup(client, QStringLiteral("路径设置"), kClientWidth, kClientHeight);
     Text1 = new QLineEdit(QStringLiteral("点击右侧按钮获取Varnoa主程序目录地址→"), Frame9);
     place(Text1, 2040, 2520, 4575, 425);
-    Text1->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);"));
+    QPalette hint = Text1->palette();
+    hint.setColor(QPalette::Text, QColor(112, 112, 112)); // a hint, until a path is chosen
+    Text1->setPalette(hint);
     Command5 = button(Frame9, QStringLiteral("获取Varnoa路径"), 6960, 2520);
     Command7 = button(Frame9, QStringLiteral("确定"), 8760, 2520, 1215, 450);
     Label15 = label(Frame9, QStringLiteral("地址示例：D:\\Varnoa\\Varnoa.exe"), 2040, 3000);

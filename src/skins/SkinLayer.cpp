@@ -1,6 +1,9 @@
 #include "skins/SkinLayer.h"
 
+#include "settings/TextCodec.h"
+
 #include <QApplication>
+#include <QStringDecoder>
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
@@ -20,6 +23,14 @@ void watchForParseErrors(QtMsgType type, const QMessageLogContext& context, cons
 }
 
 } // namespace
+
+QString decodeSkin(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    // A skin saved by a Chinese Windows editor is GBK.
+    return utf8.hasError() && gbk::isValid(bytes) ? gbk::decode(bytes) : text;
+}
 
 bool isStyleSheet(const QString& text)
 {
@@ -50,7 +61,7 @@ void SkinH_AttachEx(const QString& path, const QString& password)
     QFile file(path);
     if (QFileInfo(path).isDir() || file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = decodeSkin(file.readAll());
     if (isStyleSheet(text))
         qApp->setStyleSheet(text);
 }

@@ -35,6 +35,8 @@ private slots:
     void compose();
     void panelFromRealFiles_data();
     void panelFromRealFiles();
+    void keyboardSelectionShowsTheLibrary();
+    void hugeReadmeIsReadOnlyInPart();
 };
 
 void TestLibraryInfo::compose_data()
@@ -149,6 +151,46 @@ void TestLibraryInfo::panelFromRealFiles()
     QCOMPARE(shown.join(QLatin1Char(' ')), visible);
     QCOMPARE(form.Command202->isHidden(), form.Command101->isHidden());
     QVERIFY(form.Text11->toPlainText().startsWith(QStringLiteral("库名：") + library));
+}
+
+void TestLibraryInfo::keyboardSelectionShowsTheLibrary()
+{
+    testing::TempProgram program;
+    testing::writeFile(program.cacheFile(),
+                       testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Alpha] "),
+                                               QStringLiteral("库名=Alpha"), QStringLiteral("[Beta] "),
+                                               QStringLiteral("库名=Beta")}));
+    Form1 form(program.folder());
+    form.Combo2->addItem(QStringLiteral("uno"));
+    form.List2->addItems({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    form.show();
+    form.List2->setFocus();
+    QTest::keyClick(form.List2, Qt::Key_Down); // onto Alpha
+    QTest::keyClick(form.List2, Qt::Key_Down); // onto Beta
+    QCOMPARE(form.List2->currentItem()->text(), QStringLiteral("Beta"));
+    QCOMPARE(form.selectedLibrary, QStringLiteral("Beta"));
+    QVERIFY(form.Text11->toPlainText().startsWith(QStringLiteral("库名：Beta")));
+}
+
+void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
+{
+    // Only the start of a readme.txt is read, whatever its size: values placed after
+    // 100 KB of empty lines are not seen (a 300 MB readme once froze the window).
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    const QString readme =
+        varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Big/readme.txt");
+    testing::writeFile(readme, QByteArray(100 * 1024, '\n') +
+                                   testing::toGbk(QStringLiteral("[Big]\r\n库名=Big\r\n库版本=2.0\r\n")));
+    Form1 form(program.folder());
+    form.Text8->setText(varnoa.exe());
+    form.Combo2->addItem(QStringLiteral("uno"));
+    form.List3->addItem(QStringLiteral("Big"));
+    form.List3->setCurrentRow(0);
+    form.libraryInfo().List3_Click();
+    QVERIFY(!form.Text11->toPlainText().contains(QStringLiteral("本地版本")));
+    QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("适用板卡："))); // read as not installed
 }
 
 QTEST_MAIN(TestLibraryInfo)

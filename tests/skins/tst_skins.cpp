@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -28,6 +31,10 @@ private slots:
     void unusableSkinLeavesTheLook_data();
     void unusableSkinLeavesTheLook();
     void shippedSkinsParse();
+    void switchingKeepsFontAndReadableText_data();
+    void switchingKeepsFontAndReadableText();
+    void gbkSkinFileIsRead();
+    void skinListWorksFromTheKeyboard();
 };
 
 void TestSkins::listsEveryFileSortedWithoutRegardToCase()
@@ -124,6 +131,106 @@ void TestSkins::shippedSkinsParse()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY2(skin::isStyleSheet(QString::fromUtf8(f.readAll())), qPrintable(file));
     }
+}
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What a label is drawn on: the first ancestor (or itself) with an opaque background.
+QColor background(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QColor c = w->palette().color(QPalette::Window);
+        if (c.alpha() == 255 && (w != widget || w->autoFillBackground() ||
+                                 w->testAttribute(Qt::WA_StyledBackground)))
+            return c;
+    }
+    return widget->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+void TestSkins::switchingKeepsFontAndReadableText_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : QDir(QStringLiteral(CORVALEN_SKIN_SOURCE)).entryList(QDir::Files))
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void TestSkins::switchingKeepsFontAndReadableText()
+{
+    QFETCH(QString, file);
+    testing::TempProgram program;
+    const QString folder = program.folder() + QStringLiteral("/Halvik/SkinH/");
+    QVERIFY(QFile::copy(QStringLiteral(CORVALEN_SKIN_SOURCE) + QLatin1Char('/') + file,
+                        folder + file));
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    const QString family = form.Label4->font().family();
+    form.Label4->setText(QStringLiteral("CorvalenV1.0版"));
+    form.Label4->adjustSize();
+    form.show();
+    form.skins().LoadSkinList();
+    for (int round = 0; round < 2; ++round) { // even the current skin again
+        form.List4->setCurrentRow(form.List4->findItems(file, Qt::MatchExactly).first()
+                                      ? form.List4->row(form.List4->findItems(file, Qt::MatchExactly).first())
+                                      : 0);
+        form.skins().List4_Click();
+        QApplication::processEvents();
+        QCOMPARE(form.Label4->font().family(), family);
+        QVERIFY2(form.Label4->sizeHint().width() <= form.Label4->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(form.Label4->sizeHint().width()).arg(form.Label4->width())));
+    }
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->pixmap().isNull() == false)
+            continue;
+        label->ensurePolished();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const double ratio = contrast(text, background(label));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                              .arg(label->text().left(12), text.name(),
+                                                   background(label).name())
+                                              .arg(ratio, 0, 'f', 2)));
+    }
+}
+
+void TestSkins::gbkSkinFileIsRead()
+{
+    testing::TempProgram program;
+    const QString path = program.folder() + QStringLiteral("/Halvik/SkinH/中文.qss");
+    testing::writeFile(path, testing::toGbk(QStringLiteral("/* 深蓝色皮肤 */\n") +
+                                            QString::fromUtf8(kBlue)));
+    skin::SkinH_AttachEx(path, QString());
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("深蓝色皮肤")));
+}
+
+void TestSkins::skinListWorksFromTheKeyboard()
+{
+    testing::TempProgram program;
+    const QString folder = program.folder() + QStringLiteral("/Halvik/SkinH/");
+    testing::writeFile(folder + QStringLiteral("a.qss"), kRed);
+    testing::writeFile(folder + QStringLiteral("b.qss"), kBlue);
+    Form1 form(program.folder());
+    form.skins().LoadSkinList();
+    form.Frame11->show();
+    form.List4->setCurrentRow(1);
+    QTest::keyClick(form.List4, Qt::Key_Return);
+    QCOMPARE(qApp->styleSheet(), QString::fromUtf8(kBlue));
+    QCOMPARE(program.setting(QStringLiteral("pifu")), QStringLiteral("b.qss"));
 }
 
 QTEST_MAIN(TestSkins)
