@@ -57,7 +57,7 @@ bool NetworkInstall::downloadArchive(const QString& name)
 {
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
-    options.maxBodyBytes = limits::kMaxDownloadBytes;
+    options.maxBodyBytes = m_form.maxDownloadBytes;
     const QUrl url = server::fileUrl(m_form.libraryServerBase(), name + QStringLiteral(".zip"));
     http::Transfer transfer(m_form.network(), url, m_form.paths().archiveFile(name), options);
     const http::Result result =

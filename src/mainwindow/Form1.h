@@ -61,6 +61,8 @@ public:
     int transferTimeoutMs = 60000;
     // The largest catalogue accepted; a bigger answer is not a catalogue.
     qint64 maxCatalogueBytes = 64LL * 1024 * 1024;
+    // The largest library or example archive accepted.
+    qint64 maxDownloadBytes = 512LL * 1024 * 1024;
 
     // Window variables.
     QString currentVersion;  // banben, read at start-up

@@ -77,6 +77,7 @@ struct Fixture : testing::WindowFixture
         testing::writeFile(program.cacheFile(), kOldCache);
         form->transferTimeoutMs = 700;
         form->maxCatalogueBytes = 1024 * 1024;
+        form->maxDownloadBytes = 1024 * 1024;
         form->currentVersion = QStringLiteral("1.0");
         form->catalogueUrl = server.base() + QStringLiteral("KU.txt");
     }
@@ -178,6 +179,19 @@ void TestFaults::misbehavingArchiveServer_data()
     QTest::newRow("not an archive")
         << HttpServer::Response{200, "<html>oops</html>", Behaviour::Normal, {}}
         << QStringLiteral("解压失败\n");
+    QTest::newRow("empty body") << HttpServer::Response{200, {}, Behaviour::Normal, {}}
+                                << QStringLiteral("解压失败\n");
+    QTest::newRow("no content") << HttpServer::Response{204, {}, Behaviour::Normal, {}}
+                                << QStringLiteral("解压失败\n");
+    QTest::newRow("archive without a library folder")
+        << HttpServer::Response{200,
+                                zipmaker::build({zipmaker::file("loose.txt", "x")}),
+                                Behaviour::Normal,
+                                {}}
+        << QStringLiteral("解压失败\n");
+    QTest::newRow("body beyond the download limit")
+        << HttpServer::Response{200, zip + QByteArray(2 * 1024 * 1024, 'x'), Behaviour::Normal, {}}
+        << failed + "-2";
 }
 
 void TestFaults::misbehavingArchiveServer()

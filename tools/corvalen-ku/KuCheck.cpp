@@ -103,9 +103,8 @@ void Checker::checkSectionHeader(int number, const QString& line)
         after.contains(QLatin1Char(']')))
         problem(number, QStringLiteral("库名里不能有“[”或“]”：%1").arg(line));
     if (!isSafePathComponent(name))
-        problem(
-            number,
-            QStringLiteral("库名不能用作文件夹名（空、“.”、“..”或含有路径分隔符）：%1").arg(name));
+        problem(number, QStringLiteral("库名不能用作文件夹名（%1）：%2")
+                            .arg(unsafeComponentReason(name), name));
     for (const QString& key : allKeys()) {
         if (name.startsWith(key))
             problem(number,
