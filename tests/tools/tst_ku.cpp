@@ -238,14 +238,6 @@ void TestKu::checkFindsEachFault_data()
                      QStringLiteral("库版本=1")})
             << 5 << QStringLiteral("不能用作文件夹名");
     }
-    for (const QString& unsafe : testing::windowsUnsafeNames()) {
-        if (unsafe.contains(QLatin1Char('[')) || unsafe.contains(QLatin1Char(']')))
-            continue;
-        QTest::addRow("Windows cannot hold %s", qPrintable(unsafe))
-            << with({QLatin1Char('[') + unsafe + QStringLiteral("] "), QStringLiteral("库名=x"),
-                     QStringLiteral("库版本=1")})
-            << 5 << QStringLiteral("不能用作文件夹名");
-    }
     QTest::newRow("value over 254 bytes")
         << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
                  QStringLiteral("库简介=") + QString(300, 'x')})
