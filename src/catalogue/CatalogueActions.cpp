@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 
+#include "catalogue/CatalogueFetch.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/LibraryInfoPanel.h"
@@ -83,9 +84,9 @@ void CatalogueActions::fetch(Mode mode)
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
     options.maxBodyBytes = m_form.maxCatalogueBytes;
-    m_transfer =
-        std::make_unique<http::Transfer>(m_form.network(), QUrl(m_form.catalogueUrl), options);
-    QObject::connect(m_transfer.get(), &http::Transfer::finished, &m_form,
+    m_transfer = std::make_unique<CatalogueFetch>(m_form.network(), QUrl(m_form.catalogueUrl),
+                                                  m_form.publicKey(), options);
+    QObject::connect(m_transfer.get(), &CatalogueFetch::finished, &m_form,
                      [this, mode] { fetched(mode); });
     showFetching(true);
     m_transfer->start();
@@ -93,7 +94,8 @@ void CatalogueActions::fetch(Mode mode)
 
 void CatalogueActions::fetched(Mode mode)
 {
-    const http::Result result = m_transfer->result();
+    const CatalogueFetch::Result fetchResult = m_transfer->result();
+    const http::Result& result = fetchResult.catalogue;
     m_transfer.release()->deleteLater(); // we are inside its signal
     showFetching(false);
     if (result.cancelled()) {
@@ -111,7 +113,24 @@ void CatalogueActions::fetched(Mode mode)
         failed(kUpdateFailed);
         return;
     }
-    if (!writeFileAtomically(m_form.paths().catalogueCache(), result.body + "\r\n")) {
+    // Checksums that do not vouch for it: the cache stays as it was.
+    if (!fetchResult.refused.isEmpty()) {
+        platform::notify(
+            &m_form,
+            QStringLiteral(
+                "库列表校验失败，已保留原有的库列表：\n%1\n请稍后重试，或联系库服务器的管理员。")
+                .arg(fetchResult.refused),
+            platform::MsgIcon::Error);
+        m_form.Label2->show();
+        return;
+    }
+    // The checksums the archives are checked against later go with the catalogue.
+    const QString sumsCache = m_form.paths().checksumCache();
+    const bool sumsStored = fetchResult.sums
+                                ? writeFileAtomically(sumsCache, fetchResult.sumsText)
+                                : (!QFile::exists(sumsCache) || QFile::remove(sumsCache));
+    if (!sumsStored ||
+        !writeFileAtomically(m_form.paths().catalogueCache(), result.body + "\r\n")) {
         failed(trapText);
         return;
     }

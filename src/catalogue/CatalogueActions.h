@@ -5,9 +5,7 @@
 #include <memory>
 
 class Form1;
-namespace http {
-class Transfer;
-}
+class CatalogueFetch;
 
 // Fetching, caching and reading the library catalogue, and the announcement marquee.
 // Fetches run in the background: the window shows what the cache holds at once and stays
@@ -53,7 +51,7 @@ private:
     void failed(const QString& text);
 
     Form1& m_form;
-    std::unique_ptr<http::Transfer> m_transfer;
+    std::unique_ptr<CatalogueFetch> m_transfer;
     bool m_versionAsked = false; // at most once per start
     bool m_mayAsk = false;       // while reading a catalogue the question may come from
 };

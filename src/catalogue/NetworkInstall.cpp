@@ -1,5 +1,6 @@
 #include "catalogue/NetworkInstall.h"
 
+#include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
@@ -14,6 +15,7 @@
 #include "platform/ProgressTransfer.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 
 void NetworkInstall::Command6_Click()
@@ -63,7 +65,7 @@ bool NetworkInstall::downloadArchive(const QString& name)
     const http::Result result =
         platform::runWithProgress(&m_form, transfer, QStringLiteral("正在下载 %1.zip …").arg(name));
     if (result.ok)
-        return true;
+        return verifyArchive(name);
     if (result.cancelled()) {
         platform::notify(&m_form, QStringLiteral("已取消下载。"));
         return false;
@@ -72,6 +74,23 @@ bool NetworkInstall::downloadArchive(const QString& name)
                      QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
                          QString::number(result.code),
                      platform::MsgIcon::Warning);
+    return false;
+}
+
+bool NetworkInstall::verifyArchive(const QString& name)
+{
+    const QString archive = m_form.paths().archiveFile(name);
+    const QString wrong =
+        checksums::checkDownload(m_form.paths().checksumCache(), !m_form.publicKey().isEmpty(),
+                                 name + QStringLiteral(".zip"), archive);
+    if (wrong.isEmpty())
+        return true;
+    QFile::remove(archive); // never unpacked, never kept
+    platform::notify(
+        &m_form,
+        QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
+            .arg(wrong),
+        platform::MsgIcon::Error);
     return false;
 }
 

@@ -6,6 +6,16 @@
 // Addresses of the files on the library server.
 namespace server {
 
+// The base address of the library server, ending in "/": the setting when there is one,
+// otherwise the configured address. It may be a web address or a folder (an absolute
+// path such as "D:\\ku\\", "\\\\server\\ku\\" or "/media/usb/ku/", or a file: URL),
+// which is then read like a server.
+QString baseAddress(const QString& setting, const QString& configured);
+
+// The public key the server's checksums must be signed with: the setting when there is
+// one, otherwise the configured key; empty when none is required.
+QString publicKey(const QString& setting, const QString& configured);
+
 // The base address followed by `fileName` as one percent-encoded path segment, so a
 // name holding "#", "?", "%" or "/" still names exactly that file.
 QUrl fileUrl(const QString& base, const QString& fileName);

@@ -1,5 +1,7 @@
 #include "mainwindow/Form1.h"
 
+#include "catalogue/ServerAddress.h"
+
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/NetworkInstall.h"
@@ -16,8 +18,8 @@
 #include "skins/Skins.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -52,12 +54,14 @@ void Form1::load()
 
 QString Form1::libraryServerBase() const
 {
-    QString base = settings().read(keys::kKuDizhi).trimmed();
-    if (base.isEmpty())
-        base = QLatin1String(config::kLibraryServer);
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return base;
+    return server::baseAddress(settings().read(keys::kKuDizhi),
+                               QString::fromUtf8(config::kLibraryServer));
+}
+
+QString Form1::publicKey() const
+{
+    return server::publicKey(settings().read(keys::kKuGongyao),
+                             QString::fromUtf8(config::kPublicKey));
 }
 
 void Form1::connectHandlers()

@@ -57,6 +57,8 @@ public:
     // The library server's base address, ending in "/": the settings key kuDizhi when
     // set, otherwise the one configured into the build.
     QString libraryServerBase() const;
+    // The key the server's checksums must be signed with; empty when none is required.
+    QString publicKey() const;
     // Timeout of one silent network transfer, in milliseconds.
     int transferTimeoutMs = 60000;
     // The largest catalogue accepted; a bigger answer is not a catalogue.

@@ -18,6 +18,11 @@ QString DataPaths::catalogueCache() const
 {
     return dataFolder() + QStringLiteral("/ku/Ku.txt");
 }
+
+QString DataPaths::checksumCache() const
+{
+    return dataFolder() + QStringLiteral("/ku/KU.sha256");
+}
 QString DataPaths::archiveFolder() const
 {
     return dataFolder() + QStringLiteral("/ku/Wenjian");

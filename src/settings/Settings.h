@@ -10,9 +10,10 @@ inline const QString kVarnoaBanben = QStringLiteral("varnoaBanben"); // detected
 inline const QString kBanben = QStringLiteral("banben");             // the program's own version
 inline const QString kPifu = QStringLiteral("pifu");                 // chosen skin file name
 inline const QString kKuliebiao = QStringLiteral("Kuliebiao");       // chosen board
-inline const QString kCheck1 = QStringLiteral("Check1");   // helper: copy after converting
-inline const QString kCheck2 = QStringLiteral("Check2");   // helper: auto paste
-inline const QString kKuDizhi = QStringLiteral("kuDizhi"); // optional library server override
+inline const QString kCheck1 = QStringLiteral("Check1");       // helper: copy after converting
+inline const QString kCheck2 = QStringLiteral("Check2");       // helper: auto paste
+inline const QString kKuDizhi = QStringLiteral("kuDizhi");     // optional library server override
+inline const QString kKuGongyao = QStringLiteral("kuGongyao"); // optional signing key override
 } // namespace keys
 
 namespace MK {

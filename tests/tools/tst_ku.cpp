@@ -73,6 +73,7 @@ private slots:
     void checkArchives_data();
     void checkArchives();
     void exitStatus();
+    void checksumFileForSha256sum();
 };
 
 void TestKu::roundTrip()
@@ -130,8 +131,8 @@ void TestKu::buildIsDeterministic()
     QTest::qWait(1100); // different wall-clock seconds must not matter
     QVERIFY(ku::build(source, dir.filePath(QStringLiteral("b"))).ok);
     const auto a = folderBytes(dir.filePath(QStringLiteral("a")));
-    QCOMPARE(a.keys(),
-             QStringList({"DemoLib.zip", "KU.txt", "blink01.zip", QStringLiteral("舵机.zip")}));
+    QCOMPARE(a.keys(), QStringList({"DemoLib.zip", "KU.sha256", "KU.txt", "blink01.zip",
+                                    QStringLiteral("舵机.zip")}));
     QCOMPARE(a, folderBytes(dir.filePath(QStringLiteral("b"))));
     // Building again over an existing folder replaces it.
     QVERIFY(ku::build(source, dir.filePath(QStringLiteral("a"))).ok);
@@ -323,6 +324,30 @@ void TestKu::exitStatus()
     QCOMPARE(run({"check", dir.filePath(QStringLiteral("missing.txt"))}), 2);
     QCOMPARE(run({"check", out + "/KU.txt", dir.filePath(QStringLiteral("nowhere"))}), 2);
     QCOMPARE(run({"frobnicate"}), 2);
+}
+
+void TestKu::checksumFileForSha256sum()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ku::build(makeSource(dir), out).ok);
+    const QString ku = out + QStringLiteral("/KU.txt");
+    const QByteArray catalogue = testing::readFile(ku);
+    QVERIFY(ku::checkArchives(catalogue, out).problems.isEmpty());
+#ifndef Q_OS_WIN
+    // The operator's own check with the standard tool.
+    QProcess sha;
+    sha.setWorkingDirectory(out);
+    sha.start(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QStringLiteral("KU.sha256")});
+    if (sha.waitForStarted()) {
+        QVERIFY(sha.waitForFinished());
+        QCOMPARE(sha.exitCode(), 0);
+    }
+#endif
+    // A swapped archive is reported.
+    testing::writeFile(out + QStringLiteral("/DemoLib.zip"), "swapped");
+    const auto result = ku::checkArchives(catalogue, out);
+    QVERIFY(ku::describe(result).join('\n').contains(QStringLiteral("DemoLib.zip 的校验值不符")));
 }
 
 QTEST_GUILESS_MAIN(TestKu)

@@ -1,5 +1,7 @@
 #include "KuBuild.h"
 
+#include "catalogue/Checksums.h"
+
 #include "ZipWriter.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/LibraryInfo.h"
@@ -61,6 +63,7 @@ private:
     QByteArray catalogueBytes() const;
     void verify(const QByteArray& bytes);
     bool writeInto(const QString& folder);
+    bool writeChecksums(const QString& folder);
 
     QString m_source;
     QStringList m_errors;
@@ -258,7 +261,23 @@ bool Builder::writeInto(const QString& folder)
         if (!written.ok)
             error(QStringLiteral("示例“%1”：无法打包：%2").arg(example.key, written.error));
     }
-    return m_errors.isEmpty();
+    return m_errors.isEmpty() && writeChecksums(folder);
+}
+
+// KU.sha256 in the format of sha256sum: the catalogue and every archive.
+bool Builder::writeChecksums(const QString& folder)
+{
+    checksums::List list;
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("KU.txt")}, QDir::Files))
+        list.sha256.insert(name, checksums::sha256OfFile(QDir(folder).filePath(name)));
+    const QByteArray text = checksums::format(list);
+    QFile file(QDir(folder).filePath(checksums::kFileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        error(QStringLiteral("无法写入 %1：%2").arg(checksums::kFileName, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // Puts the finished folder in place of `out`; an earlier `out` goes only once it has.

@@ -4,6 +4,7 @@
 #include "catalogue/ArchiveFile.h"
 #include "catalogue/ArchiveNames.h"
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/Checksums.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
@@ -209,6 +210,8 @@ CheckResult checkCatalogue(const QByteArray& catalogue)
     return Checker().run(catalogue);
 }
 
+void checkChecksumFile(const QString& folder, CheckResult& result);
+
 CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder)
 {
     CheckResult result;
@@ -260,7 +263,29 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
                 QStringLiteral("readme.txt 的库版本“%1”与库列表中的“%2”不同，安装后会一直提示更新")
                     .arg(inside.value(1), listed));
     }
+    checkChecksumFile(archiveFolder, result);
     return result;
+}
+
+void checkChecksumFile(const QString& folder, CheckResult& result)
+{
+    QFile file(QDir(folder).filePath(checksums::kFileName));
+    if (!file.exists())
+        return; // optional: servers without it work as before
+    QString error;
+    const auto list =
+        file.open(QIODevice::ReadOnly) ? checksums::parse(file.readAll(), &error) : std::nullopt;
+    if (!list) {
+        result.problems.append({0, error.isEmpty() ? file.errorString() : error});
+        return;
+    }
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("KU.txt")}, QDir::Files)) {
+        const QString wrong =
+            checksums::mismatch(*list, name, checksums::sha256OfFile(QDir(folder).filePath(name)));
+        if (!wrong.isEmpty())
+            result.problems.append({0, wrong});
+    }
 }
 
 QStringList describe(const CheckResult& result)

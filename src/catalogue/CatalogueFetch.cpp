@@ -1,0 +1,102 @@
+#include "catalogue/CatalogueFetch.h"
+
+#include "catalogue/Minisign.h"
+
+#include <QNetworkReply>
+
+CatalogueFetch::CatalogueFetch(QNetworkAccessManager& manager, QUrl catalogueUrl, QString publicKey,
+                               http::Options options, QObject* parent)
+    : QObject(parent), m_manager(manager), m_url(std::move(catalogueUrl)),
+      m_publicKey(std::move(publicKey)), m_options(options)
+{
+}
+
+CatalogueFetch::~CatalogueFetch() = default;
+
+void CatalogueFetch::start()
+{
+    get(QString(), &CatalogueFetch::catalogueArrived);
+}
+
+void CatalogueFetch::abort()
+{
+    if (m_transfer)
+        m_transfer->abort();
+}
+
+void CatalogueFetch::get(const QString& file, void (CatalogueFetch::*next)())
+{
+    if (m_transfer)
+        m_transfer.release()->deleteLater(); // we may be inside its signal
+    const QUrl url = file.isEmpty() ? m_url : m_url.resolved(QUrl(file));
+    m_transfer = std::make_unique<http::Transfer>(m_manager, url, m_options);
+    connect(m_transfer.get(), &http::Transfer::finished, this, next);
+    m_transfer->start();
+}
+
+void CatalogueFetch::catalogueArrived()
+{
+    m_result.catalogue = m_transfer->result();
+    if (!m_result.catalogue.ok)
+        return done();
+    get(checksums::kFileName, &CatalogueFetch::sumsArrived);
+}
+
+void CatalogueFetch::sumsArrived()
+{
+    const http::Result& sums = m_transfer->result();
+    if (sums.cancelled()) {
+        m_result.catalogue = sums;
+        return done();
+    }
+    if (!sums.ok) {
+        // Only a server that says it has none (404) is an older server; anything else
+        // (a timeout, an error page) cannot vouch for the catalogue.
+        const bool absent =
+            sums.code == 404 || sums.code == -static_cast<int>(QNetworkReply::ContentNotFoundError);
+        if (!absent)
+            return done(
+                QStringLiteral("无法获取校验文件 KU.sha256（错误代码：%1）").arg(sums.code));
+        if (!m_publicKey.isEmpty())
+            return done(QStringLiteral("库服务器没有签名的校验文件 KU.sha256"));
+        return done();
+    }
+    QString error;
+    m_result.sums = checksums::parse(sums.body, &error);
+    m_result.sumsText = sums.body;
+    if (!m_result.sums)
+        return done(error);
+    if (!m_publicKey.isEmpty())
+        return get(checksums::kSignatureName, &CatalogueFetch::signatureArrived);
+    done();
+}
+
+void CatalogueFetch::signatureArrived()
+{
+    const http::Result& signature = m_transfer->result();
+    if (signature.cancelled()) {
+        m_result.catalogue = signature;
+        return done();
+    }
+    if (!signature.ok)
+        return done(QStringLiteral("库服务器没有校验文件的签名 KU.sha256.minisig"));
+    const minisign::Verdict verdict =
+        minisign::verify(m_result.sumsText, signature.body, m_publicKey);
+    if (!verdict.ok)
+        return done(QStringLiteral("校验文件的签名无效：") + verdict.error);
+    done();
+}
+
+void CatalogueFetch::done(const QString& refused)
+{
+    m_result.refused = refused;
+    if (refused.isEmpty() && m_result.sums) {
+        const QString wrong = checksums::mismatch(*m_result.sums, QStringLiteral("KU.txt"),
+                                                  checksums::sha256(m_result.catalogue.body));
+        if (!wrong.isEmpty())
+            m_result.refused = wrong;
+    }
+    if (!m_result.refused.isEmpty())
+        m_result.sums.reset();
+    emit finished();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalogue/Checksums.h"
+#include "catalogue/HttpTransfer.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// Fetches the catalogue and, when the server has them, its checksums and their signature:
+// KU.txt, then KU.sha256, then (when a public key is configured) KU.sha256.minisig. The
+// catalogue is accepted only when everything present agrees; with a key, the checksums
+// and a valid signature must be present. A server without the extra files works as
+// before when no key is configured.
+class CatalogueFetch : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result
+    {
+        http::Result catalogue;              // the KU.txt transfer
+        std::optional<checksums::List> sums; // verified checksums, when the server has them
+        QByteArray sumsText;                 // their file, to cache beside the catalogue
+        QString refused;                     // not empty: why the catalogue was refused
+    };
+
+    // `catalogueUrl` names KU.txt; the other files are its siblings.
+    CatalogueFetch(QNetworkAccessManager& manager, QUrl catalogueUrl, QString publicKey,
+                   http::Options options, QObject* parent = nullptr);
+    ~CatalogueFetch() override;
+
+    void start();
+    void abort();
+    const Result& result() const { return m_result; }
+
+signals:
+    void finished();
+
+private:
+    void get(const QString& file, void (CatalogueFetch::*next)());
+    void catalogueArrived();
+    void sumsArrived();
+    void signatureArrived();
+    void done(const QString& refused = {});
+
+    QNetworkAccessManager& m_manager;
+    QUrl m_url;
+    QString m_publicKey;
+    http::Options m_options;
+    std::unique_ptr<http::Transfer> m_transfer;
+    Result m_result;
+};

@@ -1,0 +1,93 @@
+#include "catalogue/Checksums.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+
+namespace checksums {
+namespace {
+
+bool isHex(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+} // namespace
+
+std::optional<List> parse(const QByteArray& text, QString* error)
+{
+    List list;
+    int number = 0;
+    for (QByteArray line : text.split('\n')) {
+        ++number;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QByteArray hash = line.left(64);
+        const bool wellFormed = line.size() > 66 && isHex(hash) && line[64] == ' ' &&
+                                (line[65] == ' ' || line[65] == '*');
+        if (!wellFormed) {
+            if (error)
+                *error = QStringLiteral("KU.sha256 第 %1 行格式不正确").arg(number);
+            return std::nullopt;
+        }
+        list.sha256.insert(QString::fromUtf8(line.mid(66)), hash.toLower());
+    }
+    return list;
+}
+
+QByteArray format(const List& list)
+{
+    QStringList names = list.sha256.keys();
+    std::sort(names.begin(), names.end());
+    QByteArray out;
+    for (const QString& name : names)
+        out += list.sha256.value(name) + "  " + name.toUtf8() + '\n';
+    return out;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray sha256OfFile(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256)
+{
+    if (!list.contains(name))
+        return QStringLiteral("校验文件中没有 %1").arg(name);
+    if (list.sha256.value(name) != actualSha256.toLower())
+        return QStringLiteral("%1 的校验值不符（文件已损坏或被替换）").arg(name);
+    return {};
+}
+
+QString checkDownload(const QString& sumsFile, bool required, const QString& fileName,
+                      const QString& archive)
+{
+    QFile file(sumsFile);
+    if (!file.exists())
+        return required ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
+                        : QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取 %1").arg(sumsFile);
+    QString error;
+    const auto list = parse(file.read(64LL * 1024 * 1024), &error);
+    if (!list)
+        return error;
+    return mismatch(*list, fileName, sha256OfFile(archive));
+}
+
+} // namespace checksums

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// The server's KU.sha256: one line per file in the format of sha256sum ("<hex>  <name>",
+// or "<hex> *<name>" for binary mode), UTF-8 names.
+namespace checksums {
+
+inline const QString kFileName = QStringLiteral("KU.sha256");
+inline const QString kSignatureName = QStringLiteral("KU.sha256.minisig");
+
+struct List
+{
+    QHash<QString, QByteArray> sha256; // name -> lower-case hex
+    bool contains(const QString& name) const { return sha256.contains(name); }
+};
+
+// Nothing, with the reason in `error`, when a line is malformed.
+std::optional<List> parse(const QByteArray& text, QString* error = nullptr);
+
+// The text of a list, sorted by name, as sha256sum writes it.
+QByteArray format(const List& list);
+
+QByteArray sha256(const QByteArray& bytes);
+// Empty when the file cannot be read.
+QByteArray sha256OfFile(const QString& path);
+
+// Empty when `bytes`, named `name`, match their line; otherwise what is wrong.
+QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256);
+
+// Checks a downloaded archive against the checksums cached with the catalogue
+// (`sumsFile`). Without that file the archive passes unless checksums are `required`
+// (a signing key is configured). Empty when it passes; otherwise what failed.
+QString checkDownload(const QString& sumsFile, bool required, const QString& fileName,
+                      const QString& archive);
+
+} // namespace checksums

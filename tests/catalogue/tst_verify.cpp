@@ -1,0 +1,260 @@
+#include "catalogue/CatalogueActions.h"
+#include "catalogue/Checksums.h"
+#include "catalogue/Minisign.h"
+#include "catalogue/NetworkInstall.h"
+#include "mainwindow/Form1.h"
+#include "platform/ClickableLabel.h"
+#include "support/HttpServer.h"
+#include "support/TestSigner.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kOldCache = "old cache\r\n";
+
+// A library server, either on 127.0.0.1 or as a folder read from disk.
+struct Site
+{
+    HttpServer http;
+    QTemporaryDir dir;
+    bool folder = false;
+
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        if (folder)
+            testing::writeFile(dir.filePath(name), bytes);
+        else
+            http.serve(QLatin1Char('/') + name, bytes);
+    }
+    QString base() const
+    {
+        return folder ? testing::native(dir.path() + QLatin1Char('/')) : http.base();
+    }
+};
+
+enum class Tamper
+{
+    None,
+    NoNewFiles,  // an older server: no KU.sha256, no signature
+    NoSignature, // KU.sha256 without its signature
+    CatalogueChanged,
+    ArchiveSwapped,
+    ArchiveTruncated,
+    ArchiveUnlisted
+};
+
+enum class Key
+{
+    None,
+    Right,
+    Wrong
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Tamper)
+Q_DECLARE_METATYPE(Key)
+
+class TestVerify : public QObject
+{
+    Q_OBJECT
+private slots:
+    void server_data();
+    void server();
+    void signatures_data();
+    void signatures();
+    void minisignToolInterop();
+};
+
+void TestVerify::server_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<Key>("key");
+    QTest::addColumn<Tamper>("tamper");
+    QTest::addColumn<bool>("catalogueAccepted");
+    QTest::addColumn<QString>("installMessage"); // start of the message after the install
+    const QString ok = QStringLiteral("安装成功");
+    const QString refusedArchive = QStringLiteral("压缩包校验失败");
+    for (const bool folder : {false, true}) {
+        const char* kind = folder ? "folder" : "http";
+        QTest::addRow("%s: signed server installs", kind)
+            << folder << Key::Right << Tamper::None << true << ok;
+        QTest::addRow("%s: checksums without key install", kind)
+            << folder << Key::None << Tamper::None << true << ok;
+        QTest::addRow("%s: older server without the files", kind)
+            << folder << Key::None << Tamper::NoNewFiles << true << ok;
+        QTest::addRow("%s: catalogue changed after signing", kind)
+            << folder << Key::Right << Tamper::CatalogueChanged << false << QString();
+        QTest::addRow("%s: catalogue changed, no key", kind)
+            << folder << Key::None << Tamper::CatalogueChanged << false << QString();
+        QTest::addRow("%s: wrong key", kind)
+            << folder << Key::Wrong << Tamper::None << false << QString();
+        QTest::addRow("%s: signature missing with a key", kind)
+            << folder << Key::Right << Tamper::NoSignature << false << QString();
+        QTest::addRow("%s: no checksums with a key", kind)
+            << folder << Key::Right << Tamper::NoNewFiles << false << QString();
+        QTest::addRow("%s: archive swapped after signing", kind)
+            << folder << Key::Right << Tamper::ArchiveSwapped << true << refusedArchive;
+        QTest::addRow("%s: truncated archive", kind)
+            << folder << Key::None << Tamper::ArchiveTruncated << true << refusedArchive;
+        QTest::addRow("%s: archive the checksums do not list", kind)
+            << folder << Key::Right << Tamper::ArchiveUnlisted << true << refusedArchive;
+    }
+}
+
+void TestVerify::server()
+{
+    QFETCH(bool, folder);
+    QFETCH(Key, key);
+    QFETCH(Tamper, tamper);
+    QFETCH(bool, catalogueAccepted);
+    QFETCH(QString, installMessage);
+
+    const QByteArray catalogue =
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Lib] "),
+                                QStringLiteral("库名=Lib"), QStringLiteral("库版本=1.0")});
+    const QByteArray zip =
+        zipmaker::build({zipmaker::file("Lib/readme.txt", "[Lib]\r\n库名=Lib\r\n"),
+                         zipmaker::file("Lib/Lib.xml", "<xml/>")});
+    checksums::List sums;
+    sums.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(catalogue));
+    if (tamper != Tamper::ArchiveUnlisted)
+        sums.sha256.insert(QStringLiteral("Lib.zip"), checksums::sha256(zip));
+    const QByteArray sumsText = checksums::format(sums);
+    testing::TestSigner signer, stranger;
+
+    Site site;
+    site.folder = folder;
+    site.put(QStringLiteral("KU.txt"), tamper == Tamper::CatalogueChanged
+                                           ? catalogue + testing::catalogueText({"[Evil] "})
+                                           : catalogue);
+    QByteArray served = zip;
+    if (tamper == Tamper::ArchiveSwapped)
+        served = zipmaker::build({zipmaker::file("Lib/readme.txt", "evil")});
+    if (tamper == Tamper::ArchiveTruncated)
+        served.chop(40);
+    site.put(QStringLiteral("Lib.zip"), served);
+    if (tamper != Tamper::NoNewFiles) {
+        site.put(checksums::kFileName, sumsText);
+        if (tamper != Tamper::NoSignature)
+            site.put(checksums::kSignatureName, signer.sign(sumsText));
+    }
+
+    testing::WindowFixture f({QStringLiteral("uno")});
+    testing::writeFile(f.program.cacheFile(), kOldCache);
+    f.program.setSetting(QStringLiteral("kuDizhi"), site.base());
+    if (key != Key::None)
+        f.program.setSetting(QStringLiteral("kuGongyao"),
+                             (key == Key::Right ? signer : stranger).publicKey());
+    f.form->catalogue().Command9_Click();
+    testing::waitForCatalogue(*f.form);
+
+    if (!catalogueAccepted) {
+        QCOMPARE(f.boxes.texts().size(), 1);
+        QVERIFY2(f.boxes.texts().first().startsWith(QStringLiteral("库列表校验失败")),
+                 qPrintable(f.boxes.texts().first()));
+        QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
+        QVERIFY(!f.form->Label2->isHidden());
+        return;
+    }
+    QVERIFY2(f.boxes.texts().isEmpty(), qPrintable(f.boxes.texts().join('|')));
+    QCOMPARE(testing::items(f.form->List2), QStringList{QStringLiteral("Lib")});
+
+    f.form->List2->setCurrentRow(0);
+    f.boxes.answer(platform::MsgAnswer::Ok); // the install question
+    f.form->networkInstall().Command6_Click();
+    const QStringList texts = f.boxes.texts();
+    QVERIFY2(texts.size() >= 2 && texts[1].startsWith(installMessage) ||
+                 texts.value(0).startsWith(installMessage),
+             qPrintable(texts.join('|')));
+    const QString installed = f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
+    const bool ok = installMessage == QStringLiteral("安装成功");
+    QCOMPARE(QFileInfo::exists(installed), ok);
+    QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QStringLiteral("/Lib.zip")), ok);
+}
+
+void TestVerify::signatures_data()
+{
+    QTest::addColumn<bool>("prehashed");
+    QTest::addColumn<QString>("change"); // what is changed after signing
+    QTest::addColumn<QString>("error");  // empty: accepted
+    for (const bool prehashed : {true, false}) {
+        const char* mode = prehashed ? "ED" : "Ed";
+        QTest::addRow("%s: valid", mode) << prehashed << ""
+                                         << "";
+        QTest::addRow("%s: message", mode) << prehashed << "message"
+                                           << "签名与内容不符";
+        QTest::addRow("%s: trusted comment", mode) << prehashed << "comment"
+                                                   << "可信注释";
+        QTest::addRow("%s: key id", mode) << prehashed << "keyid"
+                                          << "公钥";
+        QTest::addRow("%s: garbage", mode) << prehashed << "garbage"
+                                           << "格式不正确";
+    }
+}
+
+void TestVerify::signatures()
+{
+    QFETCH(bool, prehashed);
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    testing::TestSigner signer;
+    QByteArray message = "abc  KU.txt\n";
+    QByteArray signature = signer.sign(message, prehashed);
+    QString key = signer.publicKey();
+    if (change == QLatin1String("message"))
+        message += "x";
+    if (change == QLatin1String("comment"))
+        signature.replace("timestamp:", "timestamp:9");
+    if (change == QLatin1String("keyid"))
+        key = testing::TestSigner().publicKey();
+    if (change == QLatin1String("garbage"))
+        signature = "not a signature";
+    QVERIFY(minisign::isPublicKey(key));
+    const minisign::Verdict verdict = minisign::verify(message, signature, key);
+    QCOMPARE(verdict.ok, error.isEmpty());
+    QVERIFY2(verdict.error.contains(error), qPrintable(verdict.error));
+}
+
+void TestVerify::minisignToolInterop()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the minisign tool runs on the build machine, not under Windows");
+#endif
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("minisign"));
+    if (tool.isEmpty())
+        QSKIP("minisign is not installed (scripts/test installs it)");
+    QTemporaryDir dir;
+    const QString pub = dir.filePath(QStringLiteral("k.pub"));
+    const QString sec = dir.filePath(QStringLiteral("k.key"));
+    QCOMPARE(QProcess::execute(tool, {"-G", "-W", "-p", pub, "-s", sec}), 0);
+    const QString sums = dir.filePath(QStringLiteral("KU.sha256"));
+    testing::writeFile(sums, "0123  KU.txt\n");
+    for (const bool legacy : {false, true}) {
+        QStringList args = {"-S", "-s", sec, "-m", sums};
+        if (legacy)
+            args << "-l";
+        QCOMPARE(QProcess::execute(tool, args), 0);
+        const QByteArray signature = testing::readFile(sums + QStringLiteral(".minisig"));
+        const QString key = QString::fromLatin1(testing::readFile(pub));
+        QVERIFY(minisign::verify(testing::readFile(sums), signature, key).ok);
+        QVERIFY(!minisign::verify("changed", signature, key).ok);
+    }
+    // And the other way: what the program accepts, the tool accepts.
+    testing::TestSigner signer;
+    testing::writeFile(sums + QStringLiteral(".minisig"), signer.sign(testing::readFile(sums)));
+    QCOMPARE(QProcess::execute(tool, {"-V", "-q", "-P", signer.publicKey(), "-m", sums}), 0);
+}
+
+QTEST_MAIN(TestVerify)
+#include "tst_verify.moc"
