@@ -103,9 +103,11 @@ void CatalogueActions::fetched(Mode mode)
         return;
     }
     const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;
-    // No answer at all (no connection, timeout): the operation's error trap.
+    // No answer at all (no connection, timeout, a certificate that does not hold): the
+    // operation's error trap.
     if (!result.ok && result.code < 0) {
-        failed(trapText);
+        const QString certificate = http::certificateProblem(result);
+        failed(certificate.isEmpty() ? trapText : trapText + QLatin1Char('\n') + certificate);
         return;
     }
     // An answer that is not a catalogue, error pages included, is never cached.

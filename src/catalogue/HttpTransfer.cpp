@@ -124,6 +124,13 @@ void Transfer::finish()
     emit finished();
 }
 
+QString certificateProblem(const Result& result)
+{
+    if (result.code != -static_cast<int>(QNetworkReply::SslHandshakeFailedError))
+        return {};
+    return QStringLiteral("无法验证库服务器的证书（%1），连接已中止。").arg(result.errorText);
+}
+
 Result runBlocking(Transfer& transfer)
 {
     QEventLoop loop;

@@ -78,6 +78,10 @@ private:
     qint64 m_received = 0;
 };
 
+// A line for the user when the transfer ended because the server's certificate could not
+// be verified (HTTPS); empty otherwise. Certificate errors are never ignored.
+QString certificateProblem(const Result& result);
+
 // Runs the transfer to its end in a local event loop that ignores user input.
 Result runBlocking(Transfer& transfer);
 

@@ -70,9 +70,11 @@ bool NetworkInstall::downloadArchive(const QString& name)
         platform::notify(&m_form, QStringLiteral("已取消下载。"));
         return false;
     }
+    const QString certificate = http::certificateProblem(result);
     platform::notify(&m_form,
                      QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
-                         QString::number(result.code),
+                         QString::number(result.code) +
+                         (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
                      platform::MsgIcon::Warning);
     return false;
 }

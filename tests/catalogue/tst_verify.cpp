@@ -7,6 +7,7 @@
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
 #include "support/TestSupport.h"
+#include "support/TlsFixture.h"
 #include "support/ZipMaker.h"
 
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTest>
 
 namespace {
@@ -74,6 +77,8 @@ private slots:
     void signatures_data();
     void signatures();
     void minisignToolInterop();
+    void https_data();
+    void https();
 };
 
 void TestVerify::server_data()
@@ -254,6 +259,54 @@ void TestVerify::minisignToolInterop()
     testing::TestSigner signer;
     testing::writeFile(sums + QStringLiteral(".minisig"), signer.sign(testing::readFile(sums)));
     QCOMPARE(QProcess::execute(tool, {"-V", "-q", "-P", signer.publicKey(), "-m", sums}), 0);
+}
+
+void TestVerify::https_data()
+{
+    QTest::addColumn<QStringList>("hostNames");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("trusted") << QStringList{"IP:127.0.0.1", "DNS:localhost"} << true << true;
+    QTest::newRow("untrusted authority") << QStringList{"IP:127.0.0.1"} << false << false;
+    QTest::newRow("wrong host") << QStringList{"DNS:other.example"} << true << false;
+}
+
+void TestVerify::https()
+{
+    QFETCH(QStringList, hostNames);
+    QFETCH(bool, trusted);
+    QFETCH(bool, accepted);
+#ifdef Q_OS_WIN
+    QSKIP("the test authority is made with the openssl tool of the build machine");
+#endif
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    testing::TestAuthority authority(hostNames);
+    if (!authority.isValid())
+        QSKIP("the openssl tool is missing (scripts/test installs it)");
+    testing::HttpsServer server(authority, testing::catalogueText({QStringLiteral("公告：安全"),
+                                                                   QStringLiteral("[Lib] ")}));
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration withTestAuthority = before;
+        withTestAuthority.addCaCertificate(authority.authority());
+        QSslConfiguration::setDefaultConfiguration(withTestAuthority);
+    }
+    testing::WindowFixture f;
+    testing::writeFile(f.program.cacheFile(), kOldCache);
+    f.program.setSetting(QStringLiteral("kuDizhi"), server.base());
+    f.form->catalogue().Command9_Click();
+    testing::waitForCatalogue(*f.form);
+    QSslConfiguration::setDefaultConfiguration(before);
+    if (accepted) {
+        QVERIFY2(f.boxes.texts().isEmpty(), qPrintable(f.boxes.texts().join('|')));
+        QCOMPARE(testing::items(f.form->List2), QStringList{QStringLiteral("Lib")});
+    } else {
+        QCOMPARE(f.boxes.texts().size(), 1);
+        QVERIFY2(f.boxes.texts().first().contains(QStringLiteral("证书")),
+                 qPrintable(f.boxes.texts().first()));
+        QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
+    }
 }
 
 QTEST_MAIN(TestVerify)
