@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/ServerAddress.h"
 #include "mainwindow/Form1.h"
@@ -126,13 +127,7 @@ void CatalogueActions::fetched(Mode mode)
         m_form.Label2->show();
         return;
     }
-    // The checksums the archives are checked against later go with the catalogue.
-    const QString sumsCache = m_form.paths().checksumCache();
-    const bool sumsStored = fetchResult.sums
-                                ? writeFileAtomically(sumsCache, fetchResult.sumsText)
-                                : (!QFile::exists(sumsCache) || QFile::remove(sumsCache));
-    if (!sumsStored ||
-        !writeFileAtomically(m_form.paths().catalogueCache(), result.body + "\r\n")) {
+    if (!libraryops::storeCatalogue(m_form.paths(), fetchResult)) {
         failed(trapText);
         return;
     }

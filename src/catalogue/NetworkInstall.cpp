@@ -2,6 +2,7 @@
 
 #include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryOps.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
@@ -57,41 +58,35 @@ void NetworkInstall::Command6_Click()
 
 bool NetworkInstall::downloadArchive(const QString& name)
 {
-    http::Options options;
-    options.timeoutMs = m_form.transferTimeoutMs;
-    options.maxBodyBytes = m_form.maxDownloadBytes;
-    const QUrl url = server::fileUrl(m_form.libraryServerBase(), name + QStringLiteral(".zip"));
-    http::Transfer transfer(m_form.network(), url, m_form.paths().archiveFile(name), options);
-    const http::Result result =
-        platform::runWithProgress(&m_form, transfer, QStringLiteral("正在下载 %1.zip …").arg(name));
-    if (result.ok)
-        return verifyArchive(name);
-    if (result.cancelled()) {
+    libraryops::Place place{m_form.paths(), m_form.libraryServerBase(), m_form.publicKey(), {}};
+    place.options.timeoutMs = m_form.transferTimeoutMs;
+    place.options.maxBodyBytes = m_form.maxDownloadBytes;
+    const QString label = QStringLiteral("正在下载 %1.zip …").arg(name);
+    http::Result transferred;
+    const libraryops::Outcome outcome =
+        libraryops::downloadArchive(m_form.network(), place, name, [&](http::Transfer& transfer) {
+            transferred = platform::runWithProgress(&m_form, transfer, label);
+            return transferred;
+        });
+    if (outcome.ok)
+        return true;
+    if (outcome.cancelled) {
         platform::notify(&m_form, QStringLiteral("已取消下载。"));
         return false;
     }
-    const QString certificate = http::certificateProblem(result);
-    platform::notify(&m_form,
-                     QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
-                         QString::number(result.code) +
-                         (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
-                     platform::MsgIcon::Warning);
-    return false;
-}
-
-bool NetworkInstall::verifyArchive(const QString& name)
-{
-    const QString archive = m_form.paths().archiveFile(name);
-    const QString wrong =
-        checksums::checkDownload(m_form.paths().checksumCache(), !m_form.publicKey().isEmpty(),
-                                 name + QStringLiteral(".zip"), archive);
-    if (wrong.isEmpty())
-        return true;
-    QFile::remove(archive); // never unpacked, never kept
+    if (!transferred.ok) {
+        const QString certificate = http::certificateProblem(transferred);
+        platform::notify(&m_form,
+                         QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
+                             QString::number(transferred.code) +
+                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
+                         platform::MsgIcon::Warning);
+        return false;
+    }
     platform::notify(
         &m_form,
         QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
-            .arg(wrong),
+            .arg(outcome.error),
         platform::MsgIcon::Error);
     return false;
 }

@@ -30,9 +30,5 @@ public:
     void completeInstall();
 
 private:
-    // Checks the downloaded archive against the catalogue's checksums; a failed one is
-    // deleted and reported.
-    bool verifyArchive(const QString& name);
-
     Form1& m_form;
 };

@@ -1,0 +1,88 @@
+#include "catalogue/LibraryOps.h"
+
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/Checksums.h"
+#include "catalogue/LibraryInfo.h"
+#include "catalogue/Limits.h"
+#include "catalogue/ServerAddress.h"
+#include "settings/AtomicWrite.h"
+#include "settings/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace libraryops {
+
+bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched)
+{
+    const QString sums = paths.checksumCache();
+    const bool sumsStored = fetched.sums ? writeFileAtomically(sums, fetched.sumsText)
+                                         : (!QFile::exists(sums) || QFile::remove(sums));
+    return sumsStored &&
+           writeFileAtomically(paths.catalogueCache(), fetched.catalogue.body + "\r\n");
+}
+
+Outcome downloadArchive(QNetworkAccessManager& network, const Place& place, const QString& name,
+                        const TransferRunner& run)
+{
+    const QString fileName = name + QStringLiteral(".zip");
+    const QString archive = place.paths.archiveFile(name);
+    http::Transfer transfer(network, server::fileUrl(place.serverBase, fileName), archive,
+                            place.options);
+    const http::Result result = run(transfer);
+    if (result.cancelled())
+        return {false, true, QStringLiteral("已取消下载")};
+    if (!result.ok) {
+        const QString certificate = http::certificateProblem(result);
+        return {false, false,
+                QStringLiteral("下载失败，错误代码：%1").arg(result.code) +
+                    (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate)};
+    }
+    const QString wrong = checksums::checkDownload(place.paths.checksumCache(),
+                                                   !place.publicKey.isEmpty(), fileName, archive);
+    if (!wrong.isEmpty()) {
+        QFile::remove(archive); // never unpacked, never kept
+        return {false, false, wrong};
+    }
+    return {true, false, {}};
+}
+
+QString statusText(Status status)
+{
+    switch (status) {
+    case Status::Installed:
+        return QStringLiteral("已安装");
+    case Status::Updatable:
+        return QStringLiteral("可更新");
+    case Status::NotInstalled:
+        break;
+    }
+    return QStringLiteral("未安装");
+}
+
+QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder)
+{
+    QList<Entry> result;
+    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
+        if (event.kind != catalogue::Event::Kind::Library)
+            continue;
+        Entry entry;
+        entry.name = event.text;
+        entry.remoteVersion = profile::readValue(catalogue, entry.name, QStringLiteral("库版本"));
+        QFile readme(QDir(thirdPartyFolder).filePath(entry.name + QStringLiteral("/readme.txt")));
+        const QStringList local = readme.open(QIODevice::ReadOnly)
+                                      ? profile::readValues(readme.read(limits::kMaxReadmeBytes),
+                                                            entry.name, libinfo::readmeKeys())
+                                      : QStringList{QString(), QString()};
+        // As the information panel decides: installed when its readme names it.
+        if (!local.value(0).isEmpty()) {
+            entry.localVersion = local.value(1);
+            entry.status =
+                entry.localVersion == entry.remoteVersion ? Status::Installed : Status::Updatable;
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+} // namespace libraryops

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "catalogue/CatalogueFetch.h"
+#include "catalogue/HttpTransfer.h"
+#include "settings/DataPaths.h"
+
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The steps of installing libraries from the library server, shared by the window and the
+// command line: storing a fetched catalogue, downloading and verifying an archive,
+// unpacking it into a board, and what the catalogue says about the libraries of a board.
+namespace libraryops {
+
+// Where the steps work.
+struct Place
+{
+    DataPaths paths;
+    QString serverBase; // ends in "/": a web address or a file: URL
+    QString publicKey;  // empty: no signature required
+    http::Options options;
+};
+
+// Runs a transfer to its end: a progress dialog in the window, stderr on the command line.
+using TransferRunner = std::function<http::Result(http::Transfer&)>;
+
+struct Outcome
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error;
+};
+
+// Keeps a verified catalogue and its checksums as the cache; false when they could not be
+// written (the cache then stays as it was).
+bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched);
+
+// Downloads "<name>.zip" into the archive folder and checks it against the cached
+// checksums. A failed check deletes the download.
+Outcome downloadArchive(QNetworkAccessManager& network, const Place& place, const QString& name,
+                        const TransferRunner& run);
+
+// What a board has of a library listed in the catalogue.
+enum class Status
+{
+    Installed, // same version
+    Updatable, // another version
+    NotInstalled
+};
+
+struct Entry
+{
+    QString name;
+    QString localVersion;  // from the installed readme.txt
+    QString remoteVersion; // from the catalogue
+    Status status = Status::NotInstalled;
+};
+
+// The text shown for a status: "已安装", "可更新", "未安装".
+QString statusText(Status status);
+
+// The catalogue's libraries, in catalogue order, with their state in `thirdPartyFolder`.
+QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder);
+
+} // namespace libraryops

@@ -1,0 +1,275 @@
+#include "Cli.h"
+
+#include "catalogue/CatalogueFetch.h"
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/SafeName.h"
+#include "catalogue/ServerAddress.h"
+#include "catalogue/Unzip.h"
+#include "config/Addresses.h"
+#include "host/Folders.h"
+#include "host/HostPath.h"
+#include "settings/DataPaths.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+
+namespace cli {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;
+
+const char* kHelp =
+    "用法：corvalen-cli 命令 [选项]\n"
+    "  list [--board 板卡]            列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
+    "  install 库名... --board 板卡   下载、校验并安装这些库\n"
+    "  update --board 板卡            更新该板卡中所有可更新的库\n"
+    "  boards                         列出 Varnoa 安装中的板卡\n"
+    "选项：\n"
+    "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
+    "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
+    "  --help           显示本说明\n"
+    "  --version        显示版本\n"
+    "结果每个库一行写到标准输出，进度写到标准错误。\n"
+    "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用\n";
+
+struct Options
+{
+    QString command;
+    QStringList names;
+    QString board;
+    QString host;
+    QString server;
+};
+
+class Session
+{
+public:
+    Session(const QString& programFolder, const Options& options, QTextStream& out,
+            QTextStream& err)
+        : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
+          m_out(out), m_err(err), m_place{m_paths, {}, {}, {}}
+    {
+        m_place.serverBase = options.server.isEmpty()
+                                 ? server::baseAddress(m_settings.read(keys::kKuDizhi),
+                                                       QString::fromUtf8(config::kLibraryServer))
+                                 : server::baseAddress(options.server, QString());
+        m_place.publicKey = server::publicKey(m_settings.read(keys::kKuGongyao),
+                                              QString::fromUtf8(config::kPublicKey));
+        m_host = options.host.isEmpty() ? m_settings.read(keys::kVarnoa) : options.host;
+    }
+
+    int boards()
+    {
+        if (!hostUsable())
+            return kUsage;
+        for (const QString& board : folders::subFolders(boardsFolder()))
+            m_out << board << '\n';
+        return kOk;
+    }
+
+    int list()
+    {
+        const QString board =
+            m_options.board.isEmpty() ? m_settings.read(keys::kKuliebiao) : m_options.board;
+        if (!fetchCatalogue())
+            return kUsage;
+        const bool withBoard = !board.isEmpty();
+        if (withBoard && (!hostUsable() || !boardUsable(board)))
+            return kUsage;
+        const QString folder = withBoard ? thirdParty(board) : QString();
+        for (const libraryops::Entry& entry : libraryops::entries(m_catalogue, folder)) {
+            m_out << entry.name << '\t' << entry.remoteVersion;
+            if (withBoard)
+                m_out << '\t' << libraryops::statusText(entry.status) << '\t' << entry.localVersion;
+            m_out << '\n';
+        }
+        return kOk;
+    }
+
+    int install(QStringList names)
+    {
+        if (m_options.board.isEmpty()) {
+            m_err << "请用 --board 指定板卡。\n";
+            return kUsage;
+        }
+        if (!hostUsable() || !boardUsable(m_options.board) || !fetchCatalogue())
+            return kUsage;
+        const auto listed = libraryops::entries(m_catalogue, thirdParty(m_options.board));
+        if (m_options.command == QLatin1String("update")) {
+            names.clear();
+            for (const libraryops::Entry& entry : listed) {
+                if (entry.status == libraryops::Status::Updatable)
+                    names << entry.name;
+            }
+            if (names.isEmpty())
+                m_err << "没有可更新的库。\n";
+        }
+        int failed = 0;
+        for (const QString& name : names) {
+            const QString problem = installOne(name, listed);
+            if (problem.isEmpty()) {
+                m_out << "已安装\t" << name << '\n';
+            } else {
+                m_out << "失败\t" << name << '\t' << problem << '\n';
+                ++failed;
+            }
+            m_out.flush();
+        }
+        return failed == 0 ? kOk : kSomeFailed;
+    }
+
+private:
+    QString boardsFolder() const { return hostpath::derive(m_host, hostpath::boardsFolder()); }
+    QString thirdParty(const QString& board) const
+    {
+        return hostpath::derive(m_host, hostpath::thirdPartyFolder(board));
+    }
+
+    bool hostUsable()
+    {
+        if (hostpath::isValid(m_host) && QFileInfo(boardsFolder()).isDir())
+            return true;
+        m_err << "Varnoa 路径无效：" << (m_host.isEmpty() ? QStringLiteral("（未设置）") : m_host)
+              << "\n请用 --host 指定 Varnoa.exe 的完整路径。\n";
+        return false;
+    }
+
+    bool boardUsable(const QString& board)
+    {
+        const QString folder = QDir(boardsFolder()).filePath(board);
+        if (isSafePathComponent(board) && QFileInfo(folder).isDir())
+            return true;
+        m_err << "找不到板卡：" << board << "（可用 boards 命令列出板卡）\n";
+        return false;
+    }
+
+    bool fetchCatalogue()
+    {
+        m_err << "正在获取库列表：" << m_place.serverBase << "KU.txt\n";
+        m_err.flush();
+        http::Options options;
+        CatalogueFetch fetch(m_network,
+                             server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
+                             m_place.publicKey, options);
+        QEventLoop loop;
+        QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
+        fetch.start();
+        loop.exec();
+        const CatalogueFetch::Result& result = fetch.result();
+        if (!result.catalogue.ok || !catalogue::looksLikeCatalogue(result.catalogue.body)) {
+            const QString certificate = http::certificateProblem(result.catalogue);
+            m_err << "库文件更新失败！请检查网络后重试！错误代码：" << result.catalogue.code
+                  << '\n';
+            if (!certificate.isEmpty())
+                m_err << certificate << '\n';
+            return false;
+        }
+        if (!result.refused.isEmpty()) {
+            m_err << "库列表校验失败：" << result.refused << '\n';
+            return false;
+        }
+        if (!libraryops::storeCatalogue(m_paths, result))
+            m_err << "注意：无法保存库列表缓存 " << m_paths.catalogueCache() << '\n';
+        m_catalogue = result.catalogue.body;
+        return true;
+    }
+
+    QString installOne(const QString& name, const QList<libraryops::Entry>& listed)
+    {
+        const bool known = std::any_of(listed.begin(), listed.end(),
+                                       [&](const auto& entry) { return entry.name == name; });
+        if (!known)
+            return QStringLiteral("库列表中没有这个库");
+        if (!isSafePathComponent(name))
+            return QStringLiteral("库名称不能用作文件夹名");
+        m_err << "正在下载 " << name << ".zip …\n";
+        m_err.flush();
+        const libraryops::Outcome downloaded =
+            libraryops::downloadArchive(m_network, m_place, name, [](http::Transfer& transfer) {
+                return http::runBlocking(transfer);
+            });
+        if (!downloaded.ok)
+            return downloaded.error;
+        m_err << "正在解压 " << name << ".zip …\n";
+        m_err.flush();
+        unzip::Options options;
+        options.requireFolder = true;
+        const unzip::Result unpacked =
+            unzip::unzipFile(m_paths.archiveFile(name), thirdParty(m_options.board), options);
+        return unpacked.ok ? QString() : QStringLiteral("解压失败：") + unpacked.error;
+    }
+
+    DataPaths m_paths;
+    Settings m_settings;
+    const Options& m_options;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    QNetworkAccessManager m_network;
+    libraryops::Place m_place;
+    QString m_host;
+    QByteArray m_catalogue;
+};
+
+} // namespace
+
+int run(const QStringList& arguments, const QString& programFolder, QTextStream& out,
+        QTextStream& err)
+{
+    Options options;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const auto value = [&](QString& into) {
+            if (i + 1 >= arguments.size())
+                return false;
+            into = arguments[++i];
+            return true;
+        };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << kHelp;
+            return kOk;
+        }
+        if (a == QLatin1String("--version")) {
+            out << "corvalen-cli " << config::kVersionText << '\n';
+            return kOk;
+        }
+        bool ok = true;
+        if (a == QLatin1String("--board"))
+            ok = value(options.board);
+        else if (a == QLatin1String("--host"))
+            ok = value(options.host);
+        else if (a == QLatin1String("--server"))
+            ok = value(options.server);
+        else if (a.startsWith(QLatin1String("--")))
+            ok = false;
+        else if (options.command.isEmpty())
+            options.command = a;
+        else
+            options.names << a;
+        if (!ok) {
+            err << "无法识别的参数：" << a << "\n\n" << kHelp;
+            return kUsage;
+        }
+    }
+    Session session(programFolder, options, out, err);
+    if (options.command == QLatin1String("boards") && options.names.isEmpty())
+        return session.boards();
+    if (options.command == QLatin1String("list") && options.names.isEmpty())
+        return session.list();
+    if (options.command == QLatin1String("install") && !options.names.isEmpty())
+        return session.install(options.names);
+    if (options.command == QLatin1String("update") && options.names.isEmpty())
+        return session.install({});
+    err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
+                                      : QStringLiteral("无法识别的命令或参数：") + options.command)
+        << "\n\n"
+        << kHelp;
+    return kUsage;
+}
+
+} // namespace cli
