@@ -1,6 +1,7 @@
-// Start-up to the main window shown, next to a bare Qt window program. Each start is a
-// new process (this program started again with "corvalen" or "bare"), timed from the
-// start of the process until the window has been exposed.
+// Start-up to the main window shown with its cached network list filled, next to a bare
+// Qt window program, while the library server accepts the connection and never answers.
+// Each start is a new process (this program started again with "corvalen" or "bare"),
+// timed from the start of the process until the window has been exposed.
 #include "BenchUtil.h"
 #include "mainwindow/Form1.h"
 #include "settings/TextCodec.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -43,50 +45,48 @@ int main(int argc, char* argv[])
         }
         Form1 window(QString::fromLocal8Bit(argv[2]));
         window.load();
+        if (window.List2->count() != 1000)
+            return 2; // the cached list must be there when the window shows
         return showAndQuit(window);
     }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    // A program folder as installed, a small Varnoa installation and a catalogue on a
-    // loopback server, so the start-up fetch runs its whole successful path.
+    // A program folder as installed, a small Varnoa installation, a cached catalogue of
+    // 1,000 libraries, and a server that takes the connection but never answers (nothing
+    // ever accepts it: the kernel's backlog holds it).
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku/Wenjian")));
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/SkinH")));
     QDir().mkpath(dir.filePath(
         QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty/A")));
-    QDir().mkpath(dir.filePath(QStringLiteral("served")));
-    QFile catalogue(dir.filePath(QStringLiteral("served/KU.txt")));
-    catalogue.open(QIODevice::WriteOnly);
-    catalogue.write(
-        gbk::encode(QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n[A] \r\n库名=A\r\n库版本=1\r\n")));
-    catalogue.close();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess server;
-    server.start(QStringLiteral("python3"),
-                 {"-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                  dir.filePath(QStringLiteral("served")), QString::number(port)});
-    server.waitForStarted();
-    QThread::msleep(700);
+    QString text = QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n库版本=1\r\n").arg(i);
+    QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
+    cache.open(QIODevice::WriteOnly);
+    cache.write(gbk::encode(text));
+    cache.close();
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
     QFile settings(dir.filePath(QStringLiteral("Halvik/config.ini")));
     settings.open(QIODevice::WriteOnly);
     settings.write(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1\r\nKuliebiao=uno\r\nkuDizhi="
                                   "http://127.0.0.1:%2/\r\n")
                        .arg(dir.filePath(QStringLiteral("V/Varnoa.exe")))
-                       .arg(port)
+                       .arg(silent.serverPort())
                        .toLocal8Bit());
     settings.close();
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("start-up to window shown (%s):\n", qgetenv("QT_QPA_PLATFORM").constData());
+    if (!bench::run(self, {QStringLiteral("corvalen"), dir.path()})) {
+        std::printf("  the window did not show its cached list at once\n");
+        return 1;
+    }
     const double bare = medianStartMs(self, QStringLiteral("bare"), dir.path());
     const double ours = medianStartMs(self, QStringLiteral("corvalen"), dir.path());
-    server.kill();
-    server.waitForFinished();
     bench::report("bare Qt window (median of 11)", bare);
-    bench::report("Corvalen main window (median of 11)", ours);
+    bench::report("Corvalen main window, cached list, silent server (median of 11)", ours);
     bench::ratio("ratio", ours, bare);
     return 0;
 }

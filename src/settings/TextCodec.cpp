@@ -19,6 +19,22 @@ qsizetype prefixLength(const QByteArray& bytes, qsizetype maxBytes)
     return pos;
 }
 
+bool endsInsideCharacter(const QByteArray& bytes)
+{
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        if (byte >= 0x81 && byte <= 0xFE) {
+            if (pos + 1 >= bytes.size())
+                return true;
+            pos += 2;
+        } else {
+            ++pos;
+        }
+    }
+    return false;
+}
+
 std::optional<QChar> firstUnencodable(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -22,6 +22,9 @@ bool isValid(const QByteArray& bytes);
 // The first character of `text` that GBK cannot hold, if any.
 std::optional<QChar> firstUnencodable(const QString& text);
 
+// True when the last byte is the lead byte of a double-byte character that is cut off.
+bool endsInsideCharacter(const QByteArray& bytes);
+
 // Length of the longest prefix of `bytes` that is at most `maxBytes` long and does
 // not end in the middle of a double-byte character.
 qsizetype prefixLength(const QByteArray& bytes, qsizetype maxBytes);

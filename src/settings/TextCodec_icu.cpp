@@ -20,6 +20,10 @@ QByteArray encode(const QString& text)
 
 bool isValid(const QByteArray& bytes)
 {
+    // A lead byte at the very end waits for a trail byte that never comes: the decoder
+    // keeps it as state instead of reporting it, so it is looked for here.
+    if (endsInsideCharacter(bytes))
+        return false;
     QStringDecoder decoder("GBK");
     const QString text = decoder.decode(bytes);
     return !decoder.hasError() && !text.contains(QChar::ReplacementCharacter);

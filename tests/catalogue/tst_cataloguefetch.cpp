@@ -53,6 +53,7 @@ private slots:
     void versionQuestionOncePerStart();
     void cancelKeepsEverything();
     void quittingDuringAFetch();
+    void tooManyLibrariesAreRefusedWithAMessage();
 };
 
 namespace {
@@ -406,6 +407,21 @@ void TestCatalogueFetch::marqueeScrollsOutAndReenters()
     // It went all the way out at the left before coming back at the right edge.
     QCOMPARE(form.marqueeLeft, start);
     QVERIFY(ticks * 20 > start + form.Label18->width() * 15);
+}
+
+void TestCatalogueFetch::tooManyLibrariesAreRefusedWithAMessage()
+{
+    testing::TempProgram program;
+    QByteArray catalogue = "\xB9\xAB\xB8\xE6\xA3\xBAx\r\n"; // 公告：x
+    for (int i = 0; i <= 100000; ++i)
+        catalogue += "[L" + QByteArray::number(i) + "] \r\n";
+    testing::writeFile(program.cacheFile(), catalogue);
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    QVERIFY(form.catalogue().Command3_Click());
+    QCOMPARE(form.List2->count(), 0);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("100001 个库")));
 }
 
 QTEST_MAIN(TestCatalogueFetch)

@@ -12,6 +12,7 @@ private slots:
     void twoClicksStartEight();
     void folderButtons();
     void reportsWhenRegistrarCannotStart();
+    void systemStartsTheRegistrar();
     void layout();
 
 private:
@@ -66,6 +67,19 @@ void TestRegwell::folderButtons()
     QTest::mouseClick(window.Command2, Qt::LeftButton);
     QTest::mouseClick(window.Command3, Qt::LeftButton);
     QCOMPARE(m_opened, QStringList({"c:\\windows\\SysWOW64", "c:\\windows\\system32\\"}));
+}
+
+void TestRegwell::systemStartsTheRegistrar()
+{
+    // The real launcher, not a recording: on Windows (and Wine) regsvr32 starts; elsewhere
+    // there is nothing to start.
+    const bool started =
+        RegwellWindow::systemPlatform().start(QStringLiteral("regsvr32.exe"), QStringLiteral("/s"));
+#ifdef Q_OS_WIN
+    QVERIFY(started);
+#else
+    QVERIFY(!started);
+#endif
 }
 
 void TestRegwell::reportsWhenRegistrarCannotStart()
