@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/ServerAddress.h"
@@ -56,8 +57,10 @@ void CatalogueActions::showCache()
     if (!cache.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
-    if (catalogue::looksLikeCatalogue(bytes))
+    if (catalogue::looksLikeCatalogue(bytes)) {
         applyEvents(bytes);
+        m_form.libraryManager().refresh();
+    }
 }
 
 void CatalogueActions::failed(const QString& text)
@@ -185,6 +188,7 @@ bool CatalogueActions::Command3_Click()
     if (!cache.open(QIODevice::ReadOnly))
         return false;
     const bool read = applyEvents(cache.read(limits::kMaxCatalogueBytes + 2));
+    m_form.libraryManager().refresh(); // statuses and the filter, kept across refills
     restore(m_form.List2, libraries);
     restore(m_form.List5, sites);
     restore(m_form.List6, examples);

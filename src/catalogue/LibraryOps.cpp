@@ -63,12 +63,13 @@ QString statusText(Status status)
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder)
 {
     QList<Entry> result;
+    const auto sections = profile::readSections(catalogue, {QStringLiteral("库版本")});
     for (const catalogue::Event& event : catalogue::parse(catalogue)) {
         if (event.kind != catalogue::Event::Kind::Library)
             continue;
         Entry entry;
         entry.name = event.text;
-        entry.remoteVersion = profile::readValue(catalogue, entry.name, QStringLiteral("库版本"));
+        entry.remoteVersion = sections.value(entry.name.toLower()).value(0);
         QFile readme(QDir(thirdPartyFolder).filePath(entry.name + QStringLiteral("/readme.txt")));
         const QStringList local = readme.open(QIODevice::ReadOnly)
                                       ? profile::readValues(readme.read(limits::kMaxReadmeBytes),

@@ -2,7 +2,9 @@
 
 #include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryFilter.h"
 #include "catalogue/LibraryOps.h"
+#include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
@@ -14,6 +16,7 @@
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
+#include "settings/ProfileFile.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -45,6 +48,8 @@ void NetworkInstall::Command6_Click()
         m_form.host().showPathError();
         return;
     }
+    if (!fitsChosenBoard(library, board))
+        return;
     if (!downloadArchive(library))
         return;
     if (!platform::confirm(
@@ -54,6 +59,21 @@ void NetworkInstall::Command6_Click()
                    m_form.host().derived(hostpath::thirdPartyFolder(board)), true))
         return;
     completeInstall();
+}
+
+bool NetworkInstall::fitsChosenBoard(const QString& library, const QString& board)
+{
+    QFile cache(m_form.paths().catalogueCache());
+    const QByteArray catalogue =
+        cache.open(QIODevice::ReadOnly) ? cache.read(limits::kMaxCatalogueBytes + 2) : QByteArray();
+    const QString boards = profile::readValue(catalogue, library, QStringLiteral("适用板卡"));
+    if (libraryfilter::fitsBoard(boards, board))
+        return true;
+    const platform::Message question{
+        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
+            .arg(boards, board),
+        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
+    return platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes;
 }
 
 bool NetworkInstall::downloadArchive(const QString& name)

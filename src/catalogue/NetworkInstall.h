@@ -30,5 +30,8 @@ public:
     void completeInstall();
 
 private:
+    // Asks before installing a library whose 适用板卡 does not name the chosen board.
+    bool fitsChosenBoard(const QString& library, const QString& board);
+
     Form1& m_form;
 };

@@ -1,5 +1,6 @@
 #include "locallibs/BoardLibraries.h"
 
+#include "catalogue/LibraryManager.h"
 #include "host/Folders.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
@@ -26,4 +27,5 @@ void BoardLibraries::Combo2_Click()
     if (QFileInfo(folder).isDir())
         foldertree::recoverInterrupted(folder);
     m_form.List3->addItems(folders::subFolders(folder));
+    m_form.libraryManager().refresh(); // what this board has of the network list
 }

@@ -1,5 +1,7 @@
 #include "mainwindow/Form1.h"
 
+#include "catalogue/LibraryManager.h"
+
 #include "catalogue/ServerAddress.h"
 
 #include "catalogue/CatalogueActions.h"
@@ -19,8 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -33,7 +37,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_localInstall(std::make_unique<LocalInstall>(*this)),
       m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
       m_links(std::make_unique<Links>(*this)), m_skins(std::make_unique<Skins>(*this)),
-      m_examples(std::make_unique<Examples>(*this))
+      m_examples(std::make_unique<Examples>(*this)),
+      m_libraryManager(std::make_unique<LibraryManager>(*this))
 {
     setWindowTitle(QStringLiteral("Corvalen"));
     // Application-wide, so a skin applied later keeps it on every widget.
@@ -73,6 +78,8 @@ void Form1::connectHandlers()
 
     connect(Label2, &ClickableLabel::clicked, this, [this] { m_catalogue->Label2_Click(); });
     connect(FetchCancel, &QPushButton::clicked, this, [this] { m_catalogue->cancelFetch(); });
+    connect(SearchBox, &QLineEdit::textChanged, this, [this] { m_libraryManager->applyFilter(); });
+    connect(OnlyUpdatable, &QCheckBox::toggled, this, [this] { m_libraryManager->applyFilter(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 

@@ -34,6 +34,8 @@ class Panels;
 class Links;
 class Skins;
 class Examples;
+class LibraryManager;
+class QCheckBox;
 
 // The main window: the hub of the program. It owns the controls and the window-level
 // state; the behaviour behind each control lives with its subsystem (host/, catalogue/,
@@ -85,6 +87,7 @@ public:
     Links& links() { return *m_links; }
     Skins& skins() { return *m_skins; }
     Examples& examples() { return *m_examples; }
+    LibraryManager& libraryManager() { return *m_libraryManager; }
 
     // Menus.
     QMenu* shezhi = nullptr;
@@ -128,6 +131,9 @@ public:
     QListWidget* List3 = nullptr;
     QGroupBox* Frame6 = nullptr;
     QListWidget* List2 = nullptr;
+    QLineEdit* SearchBox = nullptr;     // finds libraries in the network list
+    QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
+    QLabel* UpdatableCount = nullptr;   // "3 个库可更新"
     QGroupBox* Frame7 = nullptr;
     QPlainTextEdit* Text11 = nullptr;
     QPushButton* Command6 = nullptr;
@@ -221,4 +227,5 @@ private:
     std::unique_ptr<Links> m_links;
     std::unique_ptr<Skins> m_skins;
     std::unique_ptr<Examples> m_examples;
+    std::unique_ptr<LibraryManager> m_libraryManager;
 };

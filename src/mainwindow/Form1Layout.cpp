@@ -5,6 +5,7 @@
 #include "config/Addresses.h"
 #include "platform/ClickableLabel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -161,7 +162,9 @@ void Form1::buildLayout()
     FetchState = label(Frame10, QStringLiteral("正在更新库列表…"), 120, 280);
     FetchState->setAccessibleName(QStringLiteral("库列表更新状态"));
     FetchState->hide();
-    FetchCancel = button(Frame10, QStringLiteral("取消"), 5700, 210, 900, 345);
+    FetchCancel = button(Frame10, QStringLiteral("取消"), 6000, 210, 900, 345);
+    UpdatableCount = label(Frame10, QStringLiteral("0 个库可更新"), 4500, 280);
+    UpdatableCount->setAccessibleName(QStringLiteral("可更新的库的数目"));
     FetchCancel->setAccessibleName(QStringLiteral("取消更新库列表"));
     FetchCancel->hide();
 
@@ -169,7 +172,15 @@ void Form1::buildLayout()
     Frame1 = frame(Frame3, QStringLiteral("本地库"), 120, 240, 2175, 4335);
     List3 = list(Frame1, 120, 300, 1935, 3915);
     Frame6 = frame(Frame3, QStringLiteral("网络库"), 2520, 240, 2175, 4335);
-    List2 = list(Frame6, 120, 300, 1935, 3915);
+    SearchBox = new QLineEdit(Frame6);
+    place(SearchBox, 120, 300, 1935, 330);
+    SearchBox->setPlaceholderText(QStringLiteral("搜索库名、作者、简介"));
+    SearchBox->setAccessibleName(QStringLiteral("搜索库"));
+    SearchBox->setClearButtonEnabled(true);
+    OnlyUpdatable = new QCheckBox(QStringLiteral("只看可更新"), Frame6);
+    place(OnlyUpdatable, 120, 660, 1935, 285);
+    OnlyUpdatable->setAccessibleName(QStringLiteral("只看可更新的库"));
+    List2 = list(Frame6, 120, 990, 1935, 3225);
     Frame7 = frame(Frame3, QStringLiteral("库信息"), 4920, 240, 5295, 4335);
     Text11 = new QPlainTextEdit(Frame7);
     place(Text11, 120, 360, 5055, 2775);

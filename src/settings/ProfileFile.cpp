@@ -241,6 +241,44 @@ QStringList readValues(const QByteArray& file, const QString& section, const QSt
     return values;
 }
 
+QHash<QString, QStringList> readSections(const QByteArray& file, const QStringList& keys)
+{
+    std::vector<QByteArray> wanted;
+    for (const QString& key : keys)
+        wanted.push_back(gbk::encode(key));
+    QHash<QString, QStringList> result;
+    QString current; // the section being read; empty when it is a repeated one
+    std::vector<bool> done;
+    LineCursor cursor(file);
+    while (const auto line = cursor.next()) {
+        if (mayBeHeader(file, *line)) {
+            if (const auto name = sectionName(lineText(file, *line))) {
+                const QString section = gbk::decode(*name).toLower();
+                current.clear();
+                if (!section.isEmpty() && !result.contains(section)) {
+                    result.insert(section, QStringList(keys.size(), QString()));
+                    current = section;
+                    done.assign(keys.size(), false);
+                }
+                continue;
+            }
+        }
+        if (current.isEmpty())
+            continue;
+        const auto entry = keyLine(lineText(file, *line));
+        if (!entry)
+            continue;
+        for (std::size_t k = 0; k < wanted.size(); ++k) {
+            if (!done[k] && sameName(entry->key, wanted[k])) {
+                result[current][static_cast<qsizetype>(k)] =
+                    finishValue(entry->value, kMaxValueBytes);
+                done[k] = true;
+            }
+        }
+    }
+    return result;
+}
+
 QString readValue(const QByteArray& file, const QString& section, const QString& key)
 {
     return readValues(file, section, {key}).constFirst();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,10 @@ QString readValue(const QByteArray& file, const QString& section, const QString&
 // Tools that must see a value whole may raise the byte limit.
 QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys,
                        qsizetype maxBytes = kMaxValueBytes);
+
+// The values of `keys` in every section, in one pass, keyed by the section name in lower
+// case; of sections with the same name the first counts.
+QHash<QString, QStringList> readSections(const QByteArray& file, const QStringList& keys);
 
 // The file with `key` set to `value` in `section`: an existing key is replaced in place,
 // a new key goes after the last key of its section, a new section is appended at the

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "catalogue/LibraryFilter.h"
+
+#include <QHash>
+
+class Form1;
+
+// The network list as a library manager: each entry shows whether the chosen board has
+// it (and in which version), and the search box and "只看可更新" narrow the list. The
+// entries keep their text, the library name, which the install reads.
+class LibraryManager
+{
+public:
+    explicit LibraryManager(Form1& form) : m_form(form) {}
+
+    // Reads the cached catalogue and the chosen board again: after a refill of the
+    // network list, a change of board, an install.
+    void refresh();
+    // Shows only the entries the search box and the check box let through.
+    void applyFilter();
+
+    int updatableCount() const { return m_updatable; }
+
+private:
+    Form1& m_form;
+    QHash<QString, libraryfilter::Listing> m_listings;
+    QHash<QString, libraryops::Entry> m_entries;
+    int m_updatable = 0;
+};

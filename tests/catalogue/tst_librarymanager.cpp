@@ -1,0 +1,211 @@
+#include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryFilter.h"
+#include "catalogue/LibraryManager.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/NetworkInstall.h"
+#include "locallibs/BoardLibraries.h"
+#include "mainwindow/Form1.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+QByteArray sampleCatalogue(const QString& servoVersion = QStringLiteral("1.2"))
+{
+    return testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("[舵机库] "), QStringLiteral("库名=舵机库"),
+         QStringLiteral("作者=Zhang San"), QStringLiteral("库版本=") + servoVersion,
+         QStringLiteral("适用板卡=Arduino UNO、ESP32"), QStringLiteral("库简介=控制舵机角度"),
+         QStringLiteral("[LedMatrix] "), QStringLiteral("库名=LedMatrix"),
+         QStringLiteral("作者=li si"), QStringLiteral("库版本=1.0"),
+         QStringLiteral("适用板卡=ESP32"), QStringLiteral("库简介=点阵屏显示"),
+         QStringLiteral("[Sensor] "), QStringLiteral("库名=Sensor"),
+         QStringLiteral("库版本=\"2.0\"")});
+}
+
+QStringList visible(const QListWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!list->item(i)->isHidden())
+            names << list->item(i)->text();
+    }
+    return names;
+}
+
+} // namespace
+
+class TestLibraryManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void filter_data();
+    void filter();
+    void boardFit_data();
+    void boardFit();
+    void status_data();
+    void status();
+    void windowShowsStatusesAndFilters();
+    void boardFitQuestionNoInstallsNothing();
+};
+
+void TestLibraryManager::filter_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("cleared") << "" << QStringList{"舵机库", "LedMatrix", "Sensor"};
+    QTest::newRow("name, any case") << "ledmatrix" << QStringList{"LedMatrix"};
+    QTest::newRow("author") << "ZHANG" << QStringList{"舵机库"};
+    QTest::newRow("description") << "点阵" << QStringList{"LedMatrix"};
+    QTest::newRow("board") << "esp32" << QStringList{"舵机库", "LedMatrix"};
+    QTest::newRow("two words, both must match") << "esp32 舵机" << QStringList{"舵机库"};
+    QTest::newRow("no match") << "蓝牙" << QStringList{};
+}
+
+void TestLibraryManager::filter()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, shown);
+    const QStringList names = {"舵机库", "LedMatrix", "Sensor"};
+    const auto listings = libraryfilter::listings(sampleCatalogue(), names);
+    QStringList result;
+    for (const QString& name : names) {
+        if (libraryfilter::matches(listings.value(name), query))
+            result << name;
+    }
+    QCOMPARE(result, shown);
+}
+
+void TestLibraryManager::boardFit_data()
+{
+    QTest::addColumn<QString>("boards");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("empty asks nothing") << ""
+                                        << "uno" << true;
+    QTest::newRow("comma") << "uno,esp32"
+                           << "esp32" << true;
+    QTest::newRow("full-width comma") << "uno，esp32"
+                                      << "esp32" << true;
+    QTest::newRow("enumeration comma") << "uno、esp32"
+                                       << "ESP32" << true;
+    QTest::newRow("semicolons") << "uno;mega；esp32"
+                                << "mega" << true;
+    QTest::newRow("slash and blanks") << "uno / nano esp32"
+                                      << "nano" << true;
+    QTest::newRow("whole words only") << "esp32s3"
+                                      << "esp32" << false;
+    QTest::newRow("other board") << "microbit"
+                                 << "arduino_uno" << false;
+}
+
+void TestLibraryManager::boardFit()
+{
+    QFETCH(QString, boards);
+    QFETCH(QString, board);
+    QFETCH(bool, fits);
+    QCOMPARE(libraryfilter::fitsBoard(boards, board), fits);
+}
+
+void TestLibraryManager::status_data()
+{
+    QTest::addColumn<QByteArray>("readme"); // empty: no readme.txt
+    QTest::addColumn<QString>("catalogueVersion");
+    QTest::addColumn<int>("status");
+    using S = libraryops::Status;
+    QTest::newRow("same") << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=1.0\r\n") << "1.0"
+                          << int(S::Installed);
+    QTest::newRow("older installed")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=0.9\r\n") << "1.0" << int(S::Updatable);
+    QTest::newRow("quoted versions compare as values")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本='1.0'\r\n") << "\"1.0\"" << int(S::Installed);
+    QTest::newRow("no readme") << QByteArray() << "1.0" << int(S::NotInstalled);
+    QTest::newRow("readme without name")
+        << QByteArray("[Lib]\r\n库版本=1.0\r\n") << "1.0" << int(S::NotInstalled);
+}
+
+void TestLibraryManager::status()
+{
+    QFETCH(QByteArray, readme);
+    QFETCH(QString, catalogueVersion);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    if (!readme.isEmpty())
+        testing::writeFile(dir.filePath(QStringLiteral("Lib/readme.txt")),
+                           testing::toGbk(QString::fromUtf8(readme)));
+    const QByteArray catalogue =
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Lib] "),
+                                QStringLiteral("库版本=") + catalogueVersion});
+    const auto entries = libraryops::entries(catalogue, dir.path());
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(int(entries.first().status), status);
+}
+
+void TestLibraryManager::windowShowsStatusesAndFilters()
+{
+    testing::WindowFixture f({QStringLiteral("uno"), QStringLiteral("esp32")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("舵机库"), QStringLiteral("1.0"));
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+
+    QListWidgetItem* servo = f.form->List2->item(0);
+    QCOMPARE(servo->text(), QStringLiteral("舵机库")); // the text stays the name
+    QCOMPARE(servo->toolTip(), QStringLiteral("可更新：本地 1.0，网络 1.2"));
+    QCOMPARE(servo->data(Qt::AccessibleDescriptionRole).toString(), servo->toolTip());
+    QVERIFY(f.form->List2->item(1)->toolTip().startsWith(QStringLiteral("已安装")));
+    QVERIFY(f.form->List2->item(2)->toolTip().startsWith(QStringLiteral("未安装")));
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
+
+    f.form->OnlyUpdatable->setChecked(true);
+    QCOMPARE(visible(f.form->List2), QStringList{QStringLiteral("舵机库")});
+    f.form->OnlyUpdatable->setChecked(false);
+
+    f.form->SearchBox->setText(QStringLiteral("esp32"));
+    QCOMPARE(visible(f.form->List2),
+             QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
+    // A refresh that changes a version keeps the filter and follows the version.
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue(QStringLiteral("1.0")));
+    QVERIFY(f.form->catalogue().Command3_Click());
+    QCOMPARE(visible(f.form->List2),
+             QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
+    QVERIFY(f.form->List2->item(0)->toolTip().startsWith(QStringLiteral("已安装")));
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("0 个库可更新"));
+    f.form->SearchBox->clear();
+    QCOMPARE(visible(f.form->List2).size(), 3);
+
+    // Another board: nothing installed there.
+    f.form->Combo2->addItem(QStringLiteral("esp32"));
+    f.form->Combo2->setCurrentText(QStringLiteral("esp32"));
+    f.form->boardLibraries().Combo2_Click();
+    QVERIFY(f.form->List2->item(0)->toolTip().startsWith(QStringLiteral("未安装")));
+}
+
+void TestLibraryManager::boardFitQuestionNoInstallsNothing()
+{
+    testing::WindowFixture f({QStringLiteral("uno")});
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.server.serve(QStringLiteral("/LedMatrix.zip"),
+                   zipmaker::build({zipmaker::file("LedMatrix/readme.txt", "x")}));
+    f.form->List2->setCurrentRow(1); // LedMatrix, for ESP32 only
+    f.boxes.answer(platform::MsgAnswer::No);
+    f.form->networkInstall().Command6_Click();
+    QCOMPARE(f.boxes.texts(),
+             QStringList{
+                 QStringLiteral("该库的适用板卡为【ESP32】，与当前板卡【uno】不符，仍要安装吗？")});
+    QCOMPARE(f.boxes.shown().front().defaultButton, platform::MsgAnswer::No);
+    QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Warning);
+    QCOMPARE(f.server.hits(QStringLiteral("/LedMatrix.zip")), 0);
+}
+
+QTEST_MAIN(TestLibraryManager)
+#include "tst_librarymanager.moc"
