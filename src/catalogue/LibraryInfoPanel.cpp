@@ -2,6 +2,7 @@
 
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/Limits.h"
+#include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "mainwindow/Form1.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -65,4 +67,10 @@ void LibraryInfoPanel::ShowLibraryInfo()
     for (QPushButton* opener : {m_form.Command101, m_form.Command102, m_form.Command200,
                                 m_form.Command201, m_form.Command202})
         opener->setVisible(panel.openers);
+    // 卸载: only for a library the chosen board has.
+    const QString folder =
+        m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText()) << library);
+    m_form.Uninstall->setVisible(!m_form.Combo2->currentText().isEmpty() &&
+                                 m_form.host().hasValidPath() && isSafePathComponent(library) &&
+                                 QFileInfo(folder).isDir());
 }

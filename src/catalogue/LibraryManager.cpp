@@ -1,9 +1,16 @@
 #include "catalogue/LibraryManager.h"
 
+#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
+#include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
+#include "locallibs/BoardLibraries.h"
+#include "locallibs/LibraryRemoval.h"
 #include "mainwindow/Form1.h"
+#include "platform/BusyWork.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressTransfer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 
 namespace {
 
@@ -76,6 +84,108 @@ void LibraryManager::refresh()
     m_form.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
     m_form.UpdatableCount->adjustSize();
     applyFilter();
+}
+
+QString LibraryManager::installQuietly(const QString& name, const QString& thirdParty)
+{
+    libraryops::Place place{m_form.paths(), m_form.libraryServerBase(), m_form.publicKey(), {}};
+    place.options.timeoutMs = m_form.transferTimeoutMs;
+    place.options.maxBodyBytes = m_form.maxDownloadBytes;
+    const libraryops::Outcome downloaded =
+        libraryops::downloadArchive(m_form.network(), place, name, [&](http::Transfer& transfer) {
+            return platform::runWithProgress(&m_form, transfer,
+                                             QStringLiteral("正在下载 %1.zip …").arg(name));
+        });
+    if (!downloaded.ok)
+        return downloaded.error;
+    platform::BusyWork work(&m_form, QStringLiteral("正在解压 %1 …").arg(name));
+    unzip::Options options;
+    options.requireFolder = true;
+    options.progress = work.progress();
+    const unzip::Result unpacked =
+        unzip::unzipFile(m_form.paths().archiveFile(name), thirdParty, options);
+    return unpacked.ok ? QString() : QStringLiteral("解压失败：") + unpacked.error;
+}
+
+void LibraryManager::updateAll()
+{
+    const QString board = m_form.Combo2->currentText();
+    if (board.isEmpty() || !m_form.host().hasValidPath()) {
+        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"),
+                         platform::MsgIcon::Error);
+        return;
+    }
+    refresh();
+    QStringList names, lines;
+    for (int i = 0; i < m_form.List2->count(); ++i) {
+        const libraryops::Entry entry = m_entries.value(m_form.List2->item(i)->text());
+        if (entry.status != libraryops::Status::Updatable)
+            continue;
+        names << entry.name;
+        lines << QStringLiteral("%1：%2 → %3")
+                     .arg(entry.name, entry.localVersion, entry.remoteVersion);
+    }
+    if (names.isEmpty()) {
+        platform::notify(&m_form, QStringLiteral("【%1】中没有可更新的库。").arg(board));
+        return;
+    }
+    if (!platform::confirm(
+            &m_form,
+            QStringLiteral("是否更新【%1】中的以下 %2 个库？\n").arg(board).arg(names.size()) +
+                lines.join(QLatin1Char('\n'))))
+        return;
+    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    QProgressDialog overall(QString(), QStringLiteral("取消"), 0, int(names.size()), &m_form);
+    overall.setWindowTitle(QStringLiteral("Corvalen"));
+    overall.setWindowModality(Qt::ApplicationModal);
+    overall.setMinimumDuration(0);
+    QStringList updated, failed;
+    for (int i = 0; i < names.size(); ++i) {
+        if (overall.wasCanceled())
+            break; // between libraries: the one under way always finishes or fails whole
+        overall.setValue(i);
+        overall.setLabelText(
+            QStringLiteral("正在更新 %1/%2：%3").arg(i + 1).arg(names.size()).arg(names[i]));
+        const QString problem = installQuietly(names[i], thirdParty);
+        if (problem.isEmpty())
+            updated << names[i];
+        else
+            failed << QStringLiteral("%1（%2）").arg(names[i], problem);
+    }
+    overall.setValue(int(names.size()));
+    QString summary = QStringLiteral("已更新 %1 个库").arg(updated.size());
+    if (!updated.isEmpty())
+        summary += QStringLiteral("：") + updated.join(QStringLiteral("、"));
+    if (!failed.isEmpty())
+        summary += QStringLiteral("\n更新失败，原有版本保留：\n") + failed.join(QLatin1Char('\n'));
+    if (updated.size() + failed.size() < names.size())
+        summary += QStringLiteral("\n已取消其余 %1 个库。")
+                       .arg(names.size() - updated.size() - failed.size());
+    platform::notify(&m_form, summary,
+                     failed.isEmpty() ? platform::MsgIcon::Information
+                                      : platform::MsgIcon::Warning);
+    m_form.boardLibraries().Combo2_Click();
+}
+
+void LibraryManager::uninstall()
+{
+    const QString board = m_form.Combo2->currentText();
+    const QString name = m_form.selectedLibrary;
+    if (!platform::confirm(&m_form,
+                           QStringLiteral("是否确定从【%1】中卸载【%2】？").arg(board, name)))
+        return;
+    const libraryremoval::Result removed =
+        libraryremoval::remove(m_form.host().derived(hostpath::thirdPartyFolder(board)), name,
+                               m_form.paths().recycleFolder());
+    if (!removed.ok) {
+        platform::notify(&m_form, QStringLiteral("卸载失败：") + removed.error,
+                         platform::MsgIcon::Error);
+        return;
+    }
+    platform::notify(&m_form,
+                     QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
+    m_form.boardLibraries().Combo2_Click();
+    m_form.libraryInfo().ShowLibraryInfo();
 }
 
 void LibraryManager::applyFilter()

@@ -22,6 +22,17 @@ public:
 
     int updatableCount() const { return m_updatable; }
 
+    // 全部更新: every updatable library of the chosen board, after one confirmation, with
+    // a summary at the end. A library that fails keeps its installed copy; the others go on.
+    void updateAll();
+    // 卸载: the library shown in the information panel, from the chosen board.
+    void uninstall();
+
+private:
+    // Downloads and unpacks one library without asking; empty when it worked.
+    QString installQuietly(const QString& name, const QString& thirdParty);
+
+public:
 private:
     Form1& m_form;
     QHash<QString, libraryfilter::Listing> m_listings;

@@ -80,6 +80,8 @@ void Form1::connectHandlers()
     connect(FetchCancel, &QPushButton::clicked, this, [this] { m_catalogue->cancelFetch(); });
     connect(SearchBox, &QLineEdit::textChanged, this, [this] { m_libraryManager->applyFilter(); });
     connect(OnlyUpdatable, &QCheckBox::toggled, this, [this] { m_libraryManager->applyFilter(); });
+    connect(UpdateAll, &QPushButton::clicked, this, [this] { m_libraryManager->updateAll(); });
+    connect(Uninstall, &QPushButton::clicked, this, [this] { m_libraryManager->uninstall(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 

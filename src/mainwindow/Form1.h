@@ -134,6 +134,7 @@ public:
     QLineEdit* SearchBox = nullptr;     // finds libraries in the network list
     QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
     QLabel* UpdatableCount = nullptr;   // "3 个库可更新"
+    QPushButton* UpdateAll = nullptr;   // "全部更新"
     QGroupBox* Frame7 = nullptr;
     QPlainTextEdit* Text11 = nullptr;
     QPushButton* Command6 = nullptr;
@@ -144,6 +145,7 @@ public:
     QPushButton* Command200 = nullptr;
     QPushButton* Command201 = nullptr;
     QPushButton* Command202 = nullptr;
+    QPushButton* Uninstall = nullptr; // "卸载"
 
     // Footer.
     QGroupBox* Frame2 = nullptr;

@@ -162,7 +162,9 @@ void Form1::buildLayout()
     FetchState = label(Frame10, QStringLiteral("正在更新库列表…"), 120, 280);
     FetchState->setAccessibleName(QStringLiteral("库列表更新状态"));
     FetchState->hide();
-    FetchCancel = button(Frame10, QStringLiteral("取消"), 6000, 210, 900, 345);
+    FetchCancel = button(Frame10, QStringLiteral("取消"), 6960, 210, 780, 345);
+    UpdateAll = button(Frame10, QStringLiteral("全部更新"), 5880, 210, 1020, 345);
+    UpdateAll->setAccessibleName(QStringLiteral("更新所有可更新的库"));
     UpdatableCount = label(Frame10, QStringLiteral("0 个库可更新"), 4500, 280);
     UpdatableCount->setAccessibleName(QStringLiteral("可更新的库的数目"));
     FetchCancel->setAccessibleName(QStringLiteral("取消更新库列表"));
@@ -195,6 +197,8 @@ void Form1::buildLayout()
     Command200 = button(Frame7, QStringLiteral("打开.xml"), 840, 3720, 1095, 495);
     Command201 = button(Frame7, QStringLiteral("打开block"), 1920, 3720, 1095, 495);
     Command202 = button(Frame7, QStringLiteral("打开generator"), 3000, 3720, 1095, 495);
+    Uninstall = button(Frame7, QStringLiteral("卸载"), 4080, 3240, 1095, 495);
+    Uninstall->setAccessibleName(QStringLiteral("卸载这个库"));
     QFont narrow = Command202->font();
     narrow.setPointSizeF(narrow.pointSizeF() * 0.85); // the longest caption of the row
     Command202->setFont(narrow);
@@ -283,7 +287,7 @@ void Form1::hideLibraryInformation()
 {
     Text11->hide();
     for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201,
-                                Command202, Command19})
+                                Command202, Command19, Uninstall})
         button->hide();
 }
 

@@ -19,6 +19,11 @@ QString DataPaths::catalogueCache() const
     return dataFolder() + QStringLiteral("/ku/Ku.txt");
 }
 
+QString DataPaths::recycleFolder() const
+{
+    return dataFolder() + QStringLiteral("/ku/Huishou");
+}
+
 QString DataPaths::checksumCache() const
 {
     return dataFolder() + QStringLiteral("/ku/KU.sha256");

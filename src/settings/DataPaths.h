@@ -14,6 +14,7 @@ public:
     QString settingsFile() const;                   // <program>/Halvik/config.ini
     QString catalogueCache() const;                 // <program>/Halvik/ku/Ku.txt
     QString checksumCache() const;                  // <program>/Halvik/ku/KU.sha256
+    QString recycleFolder() const;                  // <program>/Halvik/ku/Huishou
     QString archiveFolder() const;                  // <program>/Halvik/ku/Wenjian
     QString archiveFile(const QString& name) const; // <archive folder>/<name>.zip
     QString skinFolder() const; // <program>/Halvik/SkinH/ (with the closing separator)

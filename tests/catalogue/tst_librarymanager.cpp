@@ -1,18 +1,24 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryFilter.h"
+#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/NetworkInstall.h"
 #include "locallibs/BoardLibraries.h"
+#include "locallibs/LibraryRemoval.h"
 #include "mainwindow/Form1.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -54,6 +60,10 @@ private slots:
     void status();
     void windowShowsStatusesAndFilters();
     void boardFitQuestionNoInstallsNothing();
+    void updateAllGoesOnPastAFailure();
+    void uninstallMovesTheFolderAway();
+    void uninstallRefusesWhatIsNoLibraryFolder_data();
+    void uninstallRefusesWhatIsNoLibraryFolder();
 };
 
 void TestLibraryManager::filter_data()
@@ -205,6 +215,85 @@ void TestLibraryManager::boardFitQuestionNoInstallsNothing()
     QCOMPARE(f.boxes.shown().front().defaultButton, platform::MsgAnswer::No);
     QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Warning);
     QCOMPARE(f.server.hits(QStringLiteral("/LedMatrix.zip")), 0);
+}
+
+void TestLibraryManager::updateAllGoesOnPastAFailure()
+{
+    testing::WindowFixture f({QStringLiteral("uno")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("舵机库"), QStringLiteral("1.0"));
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Sensor"), QStringLiteral("1.0"));
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+    f.server.serve(
+        QStringLiteral("/舵机库.zip"),
+        zipmaker::build({zipmaker::file(
+            QStringLiteral("舵机库/readme.txt"),
+            testing::toGbk(QStringLiteral("[舵机库]\r\n库名=舵机库\r\n库版本=1.2\r\n")))}));
+    f.server.serve(QStringLiteral("/Sensor.zip"), "<html>broken</html>");
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    const QStringList texts = f.boxes.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts[0].contains(QStringLiteral("舵机库：1.0 → 1.2")));
+    QVERIFY(texts[0].contains(QStringLiteral("Sensor：1.0 → 2.0")));
+    QVERIFY2(texts[1].startsWith(QStringLiteral("已更新 1 个库：舵机库")), qPrintable(texts[1]));
+    QVERIFY(texts[1].contains(QStringLiteral("Sensor（解压失败")));
+    const QString thirdParty = f.varnoa.thirdParty(QStringLiteral("uno"));
+    QVERIFY(testing::readFile(thirdParty + QStringLiteral("/舵机库/readme.txt")).contains("1.2"));
+    QVERIFY(testing::readFile(thirdParty + QStringLiteral("/Sensor/readme.txt")).contains("1.0"));
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
+}
+
+void TestLibraryManager::uninstallMovesTheFolderAway()
+{
+    QTemporaryDir home; // the trash of a test, never the user's
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    testing::WindowFixture f({QStringLiteral("uno")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+    f.form->List3->setCurrentRow(0);
+    f.form->libraryInfo().List3_Click();
+    QVERIFY(!f.form->Uninstall->isHidden());
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts().first(), QStringLiteral("是否确定从【uno】中卸载【LedMatrix】？"));
+    QVERIFY2(f.boxes.texts().value(1).startsWith(QStringLiteral("已卸载")),
+             qPrintable(f.boxes.texts().join('|')));
+    QVERIFY(!QFileInfo::exists(f.varnoa.thirdParty(QStringLiteral("uno")) +
+                               QStringLiteral("/LedMatrix")));
+    QCOMPARE(f.form->List3->count(), 0);
+    QVERIFY(f.form->List2->item(1)->toolTip().startsWith(QStringLiteral("未安装")));
+    QVERIFY(f.form->Uninstall->isHidden());
+    // It can be undone by hand: the folder is in the trash or the recycle folder.
+    const QString recycled = f.program.folder() + QStringLiteral("/Halvik/ku/Huishou");
+    const bool kept =
+        !QDir(home.path() + QStringLiteral("/Trash/files")).isEmpty() || !QDir(recycled).isEmpty();
+    QVERIFY(kept);
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestLibraryManager::uninstallRefusesWhatIsNoLibraryFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << "..";
+    QTest::newRow("nested") << "a/b";
+    QTest::newRow("device name") << "CON";
+    QTest::newRow("missing") << "Nothing";
+}
+
+void TestLibraryManager::uninstallRefusesWhatIsNoLibraryFolder()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("ThirdParty/a/b"))));
+    const libraryremoval::Result result = libraryremoval::remove(
+        dir.filePath(QStringLiteral("ThirdParty")), name, dir.filePath(QStringLiteral("bin")));
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("ThirdParty/a/b"))));
 }
 
 QTEST_MAIN(TestLibraryManager)
