@@ -1,8 +1,10 @@
-// Parsing a 10,000-library catalogue into the network list, and the information panel
-// for its last library, in the real main window (offscreen).
+// Parsing a 10,000-library catalogue into the network list with the status of each
+// library in a board holding 1,000 of them, one keystroke of the search box, and the
+// information panel for the last library, in the real main window (offscreen).
 #include "BenchUtil.h"
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryManager.h"
 #include "mainwindow/Form1.h"
 #include "settings/TextCodec.h"
 
@@ -37,12 +39,32 @@ int main(int argc, char* argv[])
     cache.close();
     std::printf("catalogue: 10000 libraries, %.1f MB GBK\n", bytes.size() / 1e6);
 
+    // 1,000 of them installed in the board, every other one in an older version.
+    const QString thirdParty =
+        dir.filePath(QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty"));
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("库%1").arg(i * 10);
+        QDir().mkpath(thirdParty + QLatin1Char('/') + name);
+        QFile readme(thirdParty + QLatin1Char('/') + name + QStringLiteral("/readme.txt"));
+        readme.open(QIODevice::WriteOnly);
+        readme.write(gbk::encode(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.%2\r\n")
+                                     .arg(name)
+                                     .arg(i % 2 ? i * 10 : 0)));
+    }
+
     Form1 form(dir.path());
     form.currentVersion = QStringLiteral("1.0");
-    form.Text8->setText(dir.filePath(QStringLiteral("Varnoa.exe")));
+    form.Text8->setText(QDir::toNativeSeparators(dir.filePath(QStringLiteral("V/Varnoa.exe"))));
     form.Combo2->addItem(QStringLiteral("uno"));
     const double parse = bench::medianMs(11, [&] { form.catalogue().Command3_Click(); });
-    bench::report("parse and fill the network list (median of 11)", parse, "< 100 ms");
+    bench::report("parse, fill the list, statuses of 1,000 installed (median of 11)", parse,
+                  "< 100 ms");
+    int key = 0;
+    const double filter = bench::medianMs(21, [&] {
+        form.SearchBox->setText(++key % 2 ? QStringLiteral("库99") : QStringLiteral("库9"));
+    });
+    bench::report("one keystroke in the search box (median of 21)", filter, "< 100 ms");
+    form.SearchBox->clear();
     form.List2->setCurrentRow(form.List2->count() - 1);
     const double info = bench::medianMs(21, [&] { form.libraryInfo().List2_Click(); });
     bench::report("ShowLibraryInfo, last library (median of 21)", info, "< 10 ms");

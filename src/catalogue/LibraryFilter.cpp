@@ -6,24 +6,36 @@
 
 namespace libraryfilter {
 
+const QStringList& listingKeys()
+{
+    static const QStringList keys = {QStringLiteral("作者"), QStringLiteral("库简介"),
+                                     QStringLiteral("适用板卡")};
+    return keys;
+}
+
+Listing listing(const QString& name, const QStringList& values, int first)
+{
+    return Listing{name, values.value(first), values.value(first + 1), values.value(first + 2)};
+}
+
 QHash<QString, Listing> listings(const QByteArray& catalogue, const QStringList& names)
 {
-    const QStringList keys = {QStringLiteral("作者"), QStringLiteral("库简介"),
-                              QStringLiteral("适用板卡")};
-    const auto sections = profile::readSections(catalogue, keys);
+    const auto sections = profile::readSections(catalogue, listingKeys());
     QHash<QString, Listing> result;
     result.reserve(names.size());
-    for (const QString& name : names) {
-        const QStringList values = sections.value(name.toLower());
-        result.insert(name, Listing{name, values.value(0), values.value(1), values.value(2)});
-    }
+    for (const QString& name : names)
+        result.insert(name, listing(name, sections.value(name.toLower())));
     return result;
 }
 
-bool matches(const Listing& listing, const QString& query)
+QStringList words(const QString& query)
 {
-    const QStringList words =
-        query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return query.split(blanks, Qt::SkipEmptyParts);
+}
+
+bool matches(const Listing& listing, const QStringList& words)
+{
     for (const QString& word : words) {
         const bool found = listing.name.contains(word, Qt::CaseInsensitive) ||
                            listing.author.contains(word, Qt::CaseInsensitive) ||

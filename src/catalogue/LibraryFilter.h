@@ -19,12 +19,21 @@ struct Listing
     QString boards;      // 适用板卡
 };
 
+// The keys a listing is made of, in the order listing() expects them.
+const QStringList& listingKeys(); // 作者, 库简介, 适用板卡
+
 // Every library section of the catalogue in one pass, by library name.
 QHash<QString, Listing> listings(const QByteArray& catalogue, const QStringList& names);
 
-// True when every word of `query` (split at blanks) occurs, without regard to case, in the
-// name, author, description or boards. An empty query matches everything.
-bool matches(const Listing& listing, const QString& query);
+// A listing from the values of listingKeys(), starting at `first`.
+Listing listing(const QString& name, const QStringList& values, int first = 0);
+
+// The words of a query: split at blanks.
+QStringList words(const QString& query);
+
+// True when every word occurs, without regard to case, in the name, author, description
+// or boards. No words match everything.
+bool matches(const Listing& listing, const QStringList& words);
 
 // True when `boards` (适用板卡) is empty or names `board` as a whole word, without regard
 // to case; ",", "，", "、", ";", "；", "/" and blanks separate the names.

@@ -11,6 +11,7 @@
 #include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
+#include "settings/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,14 +61,23 @@ void LibraryManager::refresh()
     const QString folder = board.isEmpty() || !m_form.host().hasValidPath()
                                ? QString()
                                : m_form.host().derived(hostpath::thirdPartyFolder(board));
-    m_entries.clear();
+    // One pass over the catalogue for everything the statuses and the search need.
     QStringList names;
-    for (const libraryops::Entry& entry : libraryops::entries(catalogue, folder)) {
+    names.reserve(m_form.List2->count());
+    for (int i = 0; i < m_form.List2->count(); ++i)
+        names << m_form.List2->item(i)->text();
+    const QStringList keys = QStringList{QStringLiteral("库版本")} + libraryfilter::listingKeys();
+    const auto sections = profile::readSections(catalogue, keys);
+    m_entries.clear();
+    m_entries.reserve(names.size());
+    for (const libraryops::Entry& entry : libraryops::entries(names, sections, 0, folder))
         m_entries.insert(entry.name, entry);
-        names << entry.name;
-    }
-    m_listings = libraryfilter::listings(catalogue, names);
+    m_listings.clear();
+    m_listings.reserve(names.size());
+    for (const QString& name : names)
+        m_listings.insert(name, libraryfilter::listing(name, sections.value(name.toLower()), 1));
     m_updatable = 0;
+    m_form.List2->setUpdatesEnabled(false);
     for (int i = 0; i < m_form.List2->count(); ++i) {
         QListWidgetItem* item = m_form.List2->item(i);
         const auto found = m_entries.constFind(item->text());
@@ -81,6 +91,7 @@ void LibraryManager::refresh()
         if (entry.status == libraryops::Status::Updatable)
             ++m_updatable;
     }
+    m_form.List2->setUpdatesEnabled(true);
     m_form.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
     m_form.UpdatableCount->adjustSize();
     applyFilter();
@@ -190,7 +201,7 @@ void LibraryManager::uninstall()
 
 void LibraryManager::applyFilter()
 {
-    const QString query = m_form.SearchBox->text();
+    const QStringList words = libraryfilter::words(m_form.SearchBox->text());
     const bool onlyUpdatable = m_form.OnlyUpdatable->isChecked();
     for (int i = 0; i < m_form.List2->count(); ++i) {
         QListWidgetItem* item = m_form.List2->item(i);
@@ -198,6 +209,8 @@ void LibraryManager::applyFilter()
         const libraryfilter::Listing listing =
             m_listings.value(name, libraryfilter::Listing{name, {}, {}, {}});
         const bool updatable = m_entries.value(name).status == libraryops::Status::Updatable;
-        item->setHidden(!libraryfilter::matches(listing, query) || (onlyUpdatable && !updatable));
+        const bool hide = !libraryfilter::matches(listing, words) || (onlyUpdatable && !updatable);
+        if (item->isHidden() != hide) // only what changes: the view relays out on each
+            item->setHidden(hide);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 namespace libraryops {
 
@@ -62,24 +63,43 @@ QString statusText(Status status)
 
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder)
 {
-    QList<Entry> result;
-    const auto sections = profile::readSections(catalogue, {QStringLiteral("库版本")});
+    QStringList names;
     for (const catalogue::Event& event : catalogue::parse(catalogue)) {
-        if (event.kind != catalogue::Event::Kind::Library)
-            continue;
+        if (event.kind == catalogue::Event::Kind::Library)
+            names << event.text;
+    }
+    return entries(names, profile::readSections(catalogue, {QStringLiteral("库版本")}), 0,
+                   thirdPartyFolder);
+}
+
+QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
+                     int versionIndex, const QString& thirdPartyFolder)
+{
+    QList<Entry> result;
+    result.reserve(names.size());
+    // One listing of the board's folder instead of a failed open per library it lacks.
+    const QStringList present =
+        thirdPartyFolder.isEmpty()
+            ? QStringList()
+            : QDir(thirdPartyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QSet<QString> installedFolders(present.begin(), present.end());
+    for (const QString& name : names) {
         Entry entry;
-        entry.name = event.text;
-        entry.remoteVersion = sections.value(entry.name.toLower()).value(0);
-        QFile readme(QDir(thirdPartyFolder).filePath(entry.name + QStringLiteral("/readme.txt")));
-        const QStringList local = readme.open(QIODevice::ReadOnly)
-                                      ? profile::readValues(readme.read(limits::kMaxReadmeBytes),
-                                                            entry.name, libinfo::readmeKeys())
-                                      : QStringList{QString(), QString()};
-        // As the information panel decides: installed when its readme names it.
-        if (!local.value(0).isEmpty()) {
-            entry.localVersion = local.value(1);
-            entry.status =
-                entry.localVersion == entry.remoteVersion ? Status::Installed : Status::Updatable;
+        entry.name = name;
+        entry.remoteVersion = sections.value(name.toLower()).value(versionIndex);
+        if (installedFolders.contains(name)) {
+            QFile readme(QDir(thirdPartyFolder).filePath(name + QStringLiteral("/readme.txt")));
+            const QStringList local =
+                readme.open(QIODevice::ReadOnly)
+                    ? profile::readValues(readme.read(limits::kMaxReadmeBytes), name,
+                                          libinfo::readmeKeys())
+                    : QStringList();
+            // As the information panel decides: installed when its readme names it.
+            if (!local.value(0).isEmpty()) {
+                entry.localVersion = local.value(1);
+                entry.status = entry.localVersion == entry.remoteVersion ? Status::Installed
+                                                                         : Status::Updatable;
+            }
         }
         result.append(entry);
     }

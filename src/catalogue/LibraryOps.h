@@ -65,4 +65,9 @@ QString statusText(Status status);
 // The catalogue's libraries, in catalogue order, with their state in `thirdPartyFolder`.
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder);
 
+// The same for libraries already known by name, with their catalogue versions by
+// lower-case name (as profile::readSections gives them, the version at `versionIndex`).
+QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
+                     int versionIndex, const QString& thirdPartyFolder);
+
 } // namespace libraryops

@@ -87,7 +87,7 @@ void TestLibraryManager::filter()
     const auto listings = libraryfilter::listings(sampleCatalogue(), names);
     QStringList result;
     for (const QString& name : names) {
-        if (libraryfilter::matches(listings.value(name), query))
+        if (libraryfilter::matches(listings.value(name), libraryfilter::words(query)))
             result << name;
     }
     QCOMPARE(result, shown);

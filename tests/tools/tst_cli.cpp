@@ -59,6 +59,7 @@ private slots:
     void installGoodAndBad();
     void updateInstallsWhatIsOutdated();
     void overHttp();
+    void removeMovesLibrariesAway();
     void refusals_data();
     void refusals();
 
@@ -165,6 +166,23 @@ void TestCli::overHttp()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("已安装\tLed\n"));
     QCOMPARE(server.hits(QStringLiteral("/Led.zip")), 1);
+}
+
+void TestCli::removeMovesLibrariesAway()
+{
+    m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("1.0"));
+    QTemporaryDir home; // the child's trash, never the user's
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const Run r = run({QStringLiteral("remove"), QStringLiteral("Led"), QStringLiteral("Gone"),
+                       QStringLiteral("--board"), QStringLiteral("uno")});
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(r.status, 1);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral("已卸载\tLed\t")));
+    QVERIFY(lines[1].startsWith(QStringLiteral("失败\tGone\t")));
+    QVERIFY(
+        !QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Led")));
 }
 
 void TestCli::refusals_data()

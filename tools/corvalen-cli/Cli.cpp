@@ -9,6 +9,7 @@
 #include "config/Addresses.h"
 #include "host/Folders.h"
 #include "host/HostPath.h"
+#include "locallibs/LibraryRemoval.h"
 #include "settings/DataPaths.h"
 #include "settings/Settings.h"
 
@@ -29,6 +30,7 @@ const char* kHelp =
     "  list [--board 板卡]            列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
     "  install 库名... --board 板卡   下载、校验并安装这些库\n"
     "  update --board 板卡            更新该板卡中所有可更新的库\n"
+    "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 Halvik\\ku\\Huishou）\n"
     "  boards                         列出 Varnoa 安装中的板卡\n"
     "选项：\n"
     "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
@@ -120,6 +122,28 @@ public:
                 ++failed;
             }
             m_out.flush();
+        }
+        return failed == 0 ? kOk : kSomeFailed;
+    }
+
+    int remove(const QStringList& names)
+    {
+        if (m_options.board.isEmpty()) {
+            m_err << "请用 --board 指定板卡。\n";
+            return kUsage;
+        }
+        if (!hostUsable() || !boardUsable(m_options.board))
+            return kUsage;
+        int failed = 0;
+        for (const QString& name : names) {
+            const libraryremoval::Result removed =
+                libraryremoval::remove(thirdParty(m_options.board), name, m_paths.recycleFolder());
+            if (removed.ok) {
+                m_out << "已卸载\t" << name << '\t' << removed.movedTo << '\n';
+            } else {
+                m_out << "失败\t" << name << '\t' << removed.error << '\n';
+                ++failed;
+            }
         }
         return failed == 0 ? kOk : kSomeFailed;
     }
@@ -265,6 +289,8 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         return session.install(options.names);
     if (options.command == QLatin1String("update") && options.names.isEmpty())
         return session.install({});
+    if (options.command == QLatin1String("remove") && !options.names.isEmpty())
+        return session.remove(options.names);
     err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
                                       : QStringLiteral("无法识别的命令或参数：") + options.command)
         << "\n\n"
