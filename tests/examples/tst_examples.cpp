@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -18,7 +19,8 @@ struct Fixture : testing::WindowFixture
 {
     QString examplesFolder() const
     {
-        return testing::native(varnoa.root() + QStringLiteral("/resources/app/src/boards/Halvik_examples"));
+        return testing::native(varnoa.root() +
+                               QStringLiteral("/resources/app/src/boards/Halvik_examples"));
     }
     void addExample(const QString& entry)
     {
@@ -86,16 +88,26 @@ void TestExamples::entryKey()
 void TestExamples::installExample_data()
 {
     QTest::addColumn<bool>("openIt");
-    QTest::newRow("open the example") << true;
-    QTest::newRow("cancel keeps it unopened") << false;
+    QTest::addColumn<bool>("folderServer"); // the library server is a folder on disk
+    QTest::newRow("open the example") << true << false;
+    QTest::newRow("cancel keeps it unopened") << false << false;
+    QTest::newRow("from a folder server") << true << true;
 }
 
 void TestExamples::installExample()
 {
     QFETCH(bool, openIt);
+    QFETCH(bool, folderServer);
     Fixture f;
-    f.server.serve(QStringLiteral("/blink01.zip"),
-                   zipmaker::build({zipmaker::file(QStringLiteral("Blink示例.mix"), "<xml/>")}));
+    const QByteArray zip =
+        zipmaker::build({zipmaker::file(QStringLiteral("Blink示例.mix"), "<xml/>")});
+    QTemporaryDir folder;
+    if (folderServer) {
+        testing::writeFile(folder.filePath(QStringLiteral("blink01.zip")), zip);
+        f.program.setSetting(QStringLiteral("kuDizhi"), testing::native(folder.path()));
+    } else {
+        f.server.serve(QStringLiteral("/blink01.zip"), zip);
+    }
     f.addExample(QStringLiteral("Blink示例[blink01]"));
     if (openIt)
         f.boxes.answer(platform::MsgAnswer::Ok);
