@@ -73,6 +73,8 @@ void CatalogueActions::failed(const QString& text)
 
 void CatalogueActions::showFetching(bool running)
 {
+    if (running)
+        m_form.Label2->hide(); // no failure to report while the fetch is under way
     m_form.FetchState->setVisible(running);
     m_form.FetchCancel->setVisible(running);
 }
@@ -104,6 +106,7 @@ void CatalogueActions::fetched(Mode mode)
     showFetching(false);
     if (result.cancelled()) {
         platform::notify(&m_form, QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
+        m_form.Label2->show(); // to try again
         return;
     }
     const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;

@@ -120,6 +120,7 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!form.FetchState->isHidden());
     QVERIFY(!form.FetchCancel->isHidden());
+    QVERIFY(form.Label2->isHidden()); // nothing has failed (yet)
     // The user reads a library meanwhile.
     form.List2->setCurrentRow(1);
     form.libraryInfo().List2_Click();
