@@ -59,7 +59,7 @@ void CatalogueActions::showCache()
     const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
     if (catalogue::looksLikeCatalogue(bytes)) {
         applyEvents(bytes);
-        m_form.libraryManager().refresh();
+        m_form.libraryManager().refresh(bytes);
     }
 }
 
@@ -190,8 +190,9 @@ bool CatalogueActions::Command3_Click()
     QFile cache(m_form.paths().catalogueCache());
     if (!cache.open(QIODevice::ReadOnly))
         return false;
-    const bool read = applyEvents(cache.read(limits::kMaxCatalogueBytes + 2));
-    m_form.libraryManager().refresh(); // statuses and the filter, kept across refills
+    const QByteArray catalogue = cache.read(limits::kMaxCatalogueBytes + 2);
+    const bool read = applyEvents(catalogue);
+    m_form.libraryManager().refresh(catalogue); // statuses and the filter, kept across refills
     restore(m_form.List2, libraries);
     restore(m_form.List5, sites);
     restore(m_form.List6, examples);

@@ -55,8 +55,12 @@ QColor colour(libraryops::Status status)
 void LibraryManager::refresh()
 {
     QFile cache(m_form.paths().catalogueCache());
-    const QByteArray catalogue =
-        cache.open(QIODevice::ReadOnly) ? cache.read(limits::kMaxCatalogueBytes + 2) : QByteArray();
+    refresh(cache.open(QIODevice::ReadOnly) ? cache.read(limits::kMaxCatalogueBytes + 2)
+                                            : QByteArray());
+}
+
+void LibraryManager::refresh(const QByteArray& catalogue)
+{
     const QString board = m_form.Combo2->currentText();
     const QString folder = board.isEmpty() || !m_form.host().hasValidPath()
                                ? QString()
@@ -99,9 +103,7 @@ void LibraryManager::refresh()
 
 QString LibraryManager::installQuietly(const QString& name, const QString& thirdParty)
 {
-    libraryops::Place place{m_form.paths(), m_form.libraryServerBase(), m_form.publicKey(), {}};
-    place.options.timeoutMs = m_form.transferTimeoutMs;
-    place.options.maxBodyBytes = m_form.maxDownloadBytes;
+    const libraryops::Place place = m_form.serverPlace();
     const libraryops::Outcome downloaded =
         libraryops::downloadArchive(m_form.network(), place, name, [&](http::Transfer& transfer) {
             return platform::runWithProgress(&m_form, transfer,

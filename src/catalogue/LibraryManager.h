@@ -14,9 +14,11 @@ class LibraryManager
 public:
     explicit LibraryManager(Form1& form) : m_form(form) {}
 
-    // Reads the cached catalogue and the chosen board again: after a refill of the
-    // network list, a change of board, an install.
+    // Reads the cached catalogue and the chosen board again: after a change of board or
+    // an install.
     void refresh();
+    // The same with the catalogue already read: after a refill of the network list.
+    void refresh(const QByteArray& catalogue);
     // Shows only the entries the search box and the check box let through.
     void applyFilter();
 

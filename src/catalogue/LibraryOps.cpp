@@ -14,6 +14,13 @@
 
 namespace libraryops {
 
+http::Options Place::downloadOptions()
+{
+    http::Options options;
+    options.maxBodyBytes = limits::kMaxDownloadBytes;
+    return options;
+}
+
 bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched)
 {
     const QString sums = paths.checksumCache();

@@ -21,7 +21,10 @@ struct Place
     DataPaths paths;
     QString serverBase; // ends in "/": a web address or a file: URL
     QString publicKey;  // empty: no signature required
-    http::Options options;
+    http::Options options = downloadOptions();
+
+    // Archives may be as large as limits::kMaxDownloadBytes.
+    static http::Options downloadOptions();
 };
 
 // Runs a transfer to its end: a progress dialog in the window, stderr on the command line.

@@ -78,9 +78,7 @@ bool NetworkInstall::fitsChosenBoard(const QString& library, const QString& boar
 
 bool NetworkInstall::downloadArchive(const QString& name)
 {
-    libraryops::Place place{m_form.paths(), m_form.libraryServerBase(), m_form.publicKey(), {}};
-    place.options.timeoutMs = m_form.transferTimeoutMs;
-    place.options.maxBodyBytes = m_form.maxDownloadBytes;
+    const libraryops::Place place = m_form.serverPlace();
     const QString label = QStringLiteral("正在下载 %1.zip …").arg(name);
     http::Result transferred;
     const libraryops::Outcome outcome =

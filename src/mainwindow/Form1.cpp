@@ -63,6 +63,14 @@ QString Form1::libraryServerBase() const
                                QString::fromUtf8(config::kLibraryServer));
 }
 
+libraryops::Place Form1::serverPlace() const
+{
+    libraryops::Place place{m_paths, libraryServerBase(), publicKey()};
+    place.options.timeoutMs = transferTimeoutMs;
+    place.options.maxBodyBytes = maxDownloadBytes;
+    return place;
+}
+
 QString Form1::publicKey() const
 {
     return server::publicKey(settings().read(keys::kKuGongyao),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/LibraryOps.h"
+#include "catalogue/Limits.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/WindowLayout.h"
 #include "settings/DataPaths.h"
@@ -64,9 +66,11 @@ public:
     // Timeout of one silent network transfer, in milliseconds.
     int transferTimeoutMs = 60000;
     // The largest catalogue accepted; a bigger answer is not a catalogue.
-    qint64 maxCatalogueBytes = 64LL * 1024 * 1024;
+    qint64 maxCatalogueBytes = limits::kMaxCatalogueBytes;
     // The largest library or example archive accepted.
-    qint64 maxDownloadBytes = 512LL * 1024 * 1024;
+    qint64 maxDownloadBytes = limits::kMaxDownloadBytes;
+    // Where library and example archives come from, with the limits above.
+    libraryops::Place serverPlace() const;
 
     // Window variables.
     QString currentVersion;  // banben, read at start-up

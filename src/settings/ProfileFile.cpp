@@ -16,24 +16,44 @@ struct Line
     qsizetype next = 0;  // first byte of the following line
 };
 
+// Walks the lines of a file one at a time, without a list of them: reading keeps
+// memory proportional to what it keeps, whatever the size of the file.
+class LineCursor
+{
+public:
+    explicit LineCursor(const QByteArray& file) : m_file(file) {}
+
+    std::optional<Line> next()
+    {
+        const qsizetype size = m_file.size();
+        if (m_pos >= size)
+            return std::nullopt;
+        Line line;
+        line.begin = m_pos;
+        const char* data = m_file.constData();
+        qsizetype pos = m_pos;
+        while (pos < size && data[pos] != '\r' && data[pos] != '\n')
+            ++pos;
+        line.end = pos;
+        if (pos < size && data[pos] == '\r')
+            ++pos;
+        if (pos < size && data[pos] == '\n')
+            ++pos;
+        line.next = m_pos = pos;
+        return line;
+    }
+
+private:
+    const QByteArray& m_file;
+    qsizetype m_pos = 0;
+};
+
 std::vector<Line> splitLines(const QByteArray& file)
 {
     std::vector<Line> lines;
-    const qsizetype size = file.size();
-    qsizetype pos = 0;
-    while (pos < size) {
-        Line line;
-        line.begin = pos;
-        while (pos < size && file[pos] != '\r' && file[pos] != '\n')
-            ++pos;
-        line.end = pos;
-        if (pos < size && file[pos] == '\r')
-            ++pos;
-        if (pos < size && file[pos] == '\n')
-            ++pos;
-        line.next = pos;
-        lines.push_back(line);
-    }
+    LineCursor cursor(file);
+    while (const auto line = cursor.next())
+        lines.push_back(*line);
     return lines;
 }
 
@@ -149,14 +169,47 @@ bool mayBeHeader(const QByteArray& file, const Line& line)
     return first < line.end && file[first] == '[';
 }
 
+// The section name of a header line; a cheap test first.
+std::optional<QByteArray> headerName(const QByteArray& file, const Line& line)
+{
+    return mayBeHeader(file, line) ? sectionName(lineText(file, line)) : std::nullopt;
+}
+
+// Picks the values of some keys from the key lines of one section: the first line of
+// each key counts.
+class KeyPicker
+{
+public:
+    explicit KeyPicker(const QStringList& keys) : m_done(keys.size(), false)
+    {
+        for (const QString& key : keys)
+            m_wanted.push_back(gbk::encode(key));
+    }
+    void restart() { m_done.assign(m_wanted.size(), false); }
+    void take(const QByteArray& file, const Line& line, QStringList& values, qsizetype maxBytes)
+    {
+        const auto entry = keyLine(lineText(file, line));
+        if (!entry)
+            return;
+        for (std::size_t k = 0; k < m_wanted.size(); ++k) {
+            if (!m_done[k] && sameName(entry->key, m_wanted[k])) {
+                values[static_cast<qsizetype>(k)] = finishValue(entry->value, maxBytes);
+                m_done[k] = true;
+            }
+        }
+    }
+
+private:
+    std::vector<QByteArray> m_wanted;
+    std::vector<bool> m_done;
+};
+
 std::optional<SectionRange> findSection(const QByteArray& file, const std::vector<Line>& lines,
                                         const QByteArray& wanted)
 {
     std::optional<SectionRange> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!mayBeHeader(file, lines[i]))
-            continue;
-        const auto name = sectionName(lineText(file, lines[i]));
+        const auto name = headerName(file, lines[i]);
         if (!name)
             continue;
         if (found) {
@@ -169,73 +222,23 @@ std::optional<SectionRange> findSection(const QByteArray& file, const std::vecto
     return found;
 }
 
-// Walks the lines of a file one at a time, without a list of them: reading keeps
-// memory proportional to what it keeps, whatever the size of the file.
-class LineCursor
-{
-public:
-    explicit LineCursor(const QByteArray& file) : m_file(file) {}
-
-    std::optional<Line> next()
-    {
-        const qsizetype size = m_file.size();
-        if (m_pos >= size)
-            return std::nullopt;
-        Line line;
-        line.begin = m_pos;
-        const char* data = m_file.constData();
-        qsizetype pos = m_pos;
-        while (pos < size && data[pos] != '\r' && data[pos] != '\n')
-            ++pos;
-        line.end = pos;
-        if (pos < size && data[pos] == '\r')
-            ++pos;
-        if (pos < size && data[pos] == '\n')
-            ++pos;
-        line.next = m_pos = pos;
-        return line;
-    }
-
-private:
-    const QByteArray& m_file;
-    qsizetype m_pos = 0;
-};
-
 } // namespace
 
 QStringList readValues(const QByteArray& file, const QString& section, const QStringList& keys,
                        qsizetype maxBytes)
 {
-    QStringList values;
-    values.reserve(keys.size());
-    std::vector<QByteArray> wanted;
-    std::vector<bool> done(keys.size(), false);
-    for (const QString& key : keys) {
-        wanted.push_back(gbk::encode(key));
-        values.append(QString());
-    }
+    QStringList values(keys.size(), QString());
+    KeyPicker picker(keys);
     const QByteArray wantedSection = gbk::encode(section);
     LineCursor cursor(file);
     bool inside = false;
     while (const auto line = cursor.next()) {
-        if (mayBeHeader(file, *line)) {
-            if (const auto name = sectionName(lineText(file, *line))) {
-                if (inside)
-                    break; // the first matching section ends here
-                inside = sameName(*name, wantedSection);
-                continue;
-            }
-        }
-        if (!inside)
-            continue;
-        const auto entry = keyLine(lineText(file, *line));
-        if (!entry)
-            continue;
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            if (!done[k] && sameName(entry->key, wanted[k])) {
-                values[static_cast<qsizetype>(k)] = finishValue(entry->value, maxBytes);
-                done[k] = true;
-            }
+        if (const auto name = headerName(file, *line)) {
+            if (inside)
+                break; // the first matching section ends here
+            inside = sameName(*name, wantedSection);
+        } else if (inside) {
+            picker.take(file, *line, values, maxBytes);
         }
     }
     return values;
@@ -243,39 +246,27 @@ QStringList readValues(const QByteArray& file, const QString& section, const QSt
 
 QHash<QString, QStringList> readSections(const QByteArray& file, const QStringList& keys)
 {
-    std::vector<QByteArray> wanted;
-    for (const QString& key : keys)
-        wanted.push_back(gbk::encode(key));
     QHash<QString, QStringList> result;
+    KeyPicker picker(keys);
+    QStringList values;
     QString current; // the section being read; empty when it is a repeated one
-    std::vector<bool> done;
+    const auto keep = [&] {
+        if (!current.isEmpty())
+            result.insert(current, values);
+    };
     LineCursor cursor(file);
     while (const auto line = cursor.next()) {
-        if (mayBeHeader(file, *line)) {
-            if (const auto name = sectionName(lineText(file, *line))) {
-                const QString section = gbk::decode(*name).toLower();
-                current.clear();
-                if (!section.isEmpty() && !result.contains(section)) {
-                    result.insert(section, QStringList(keys.size(), QString()));
-                    current = section;
-                    done.assign(keys.size(), false);
-                }
-                continue;
-            }
-        }
-        if (current.isEmpty())
-            continue;
-        const auto entry = keyLine(lineText(file, *line));
-        if (!entry)
-            continue;
-        for (std::size_t k = 0; k < wanted.size(); ++k) {
-            if (!done[k] && sameName(entry->key, wanted[k])) {
-                result[current][static_cast<qsizetype>(k)] =
-                    finishValue(entry->value, kMaxValueBytes);
-                done[k] = true;
-            }
+        if (const auto name = headerName(file, *line)) {
+            keep();
+            const QString section = gbk::decode(*name).toLower();
+            current = !section.isEmpty() && !result.contains(section) ? section : QString();
+            values = QStringList(keys.size(), QString());
+            picker.restart();
+        } else if (!current.isEmpty()) {
+            picker.take(file, *line, values, kMaxValueBytes);
         }
     }
+    keep();
     return result;
 }
 

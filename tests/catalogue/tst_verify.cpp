@@ -15,10 +15,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -179,9 +179,10 @@ void TestVerify::server()
     f.boxes.answer(platform::MsgAnswer::Ok); // the install question
     f.form->networkInstall().Command6_Click();
     const QStringList texts = f.boxes.texts();
-    QVERIFY2(texts.size() >= 2 && texts[1].startsWith(installMessage) ||
-                 texts.value(0).startsWith(installMessage),
-             qPrintable(texts.join('|')));
+    // An install asks first, then reports; a refused archive is reported before the question.
+    const QString outcome =
+        installMessage == QStringLiteral("安装成功") ? texts.value(1) : texts.value(0);
+    QVERIFY2(outcome.startsWith(installMessage), qPrintable(texts.join('|')));
     const QString installed = f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
     const bool ok = installMessage == QStringLiteral("安装成功");
     QCOMPARE(QFileInfo::exists(installed), ok);

@@ -137,6 +137,14 @@ void TestProfileFile::readsSeveralKeysInOnePass()
                  file, QStringLiteral("A"),
                  {QStringLiteral("库名"), QStringLiteral("作者"), QStringLiteral("网址")}),
              QStringList({QStringLiteral("A"), QStringLiteral("甲"), QString()}));
+    // All sections at once; of two sections with one name (any case) the first counts.
+    const QByteArray twice = file + toGbk(QStringLiteral("[a] \r\n作者=乙\r\n[] \r\n作者=丙\r\n"));
+    const auto sections =
+        profile::readSections(twice, {QStringLiteral("作者"), QStringLiteral("库名")});
+    QCOMPARE(sections.keys().size(), 2);
+    QCOMPARE(sections.value(QStringLiteral("a")),
+             QStringList({QStringLiteral("甲"), QStringLiteral("A")}));
+    QCOMPARE(sections.value(QStringLiteral("b")), QStringList({QString(), QStringLiteral("B")}));
 }
 
 void TestProfileFile::write_data()

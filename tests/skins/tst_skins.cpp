@@ -155,8 +155,8 @@ QColor background(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QColor c = w->palette().color(QPalette::Window);
-        if (c.alpha() == 255 && (w != widget || w->autoFillBackground() ||
-                                 w->testAttribute(Qt::WA_StyledBackground)))
+        if (c.alpha() == 255 &&
+            (w != widget || w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)))
             return c;
     }
     return widget->palette().color(QPalette::Window);
@@ -176,8 +176,8 @@ void TestSkins::switchingKeepsFontAndReadableText()
     QFETCH(QString, file);
     testing::TempProgram program;
     const QString folder = program.folder() + QStringLiteral("/Halvik/SkinH/");
-    QVERIFY(QFile::copy(QStringLiteral(CORVALEN_SKIN_SOURCE) + QLatin1Char('/') + file,
-                        folder + file));
+    QVERIFY(
+        QFile::copy(QStringLiteral(CORVALEN_SKIN_SOURCE) + QLatin1Char('/') + file, folder + file));
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     const QString family = form.Label4->font().family();
@@ -186,14 +186,16 @@ void TestSkins::switchingKeepsFontAndReadableText()
     form.show();
     form.skins().LoadSkinList();
     for (int round = 0; round < 2; ++round) { // even the current skin again
-        form.List4->setCurrentRow(form.List4->findItems(file, Qt::MatchExactly).first()
-                                      ? form.List4->row(form.List4->findItems(file, Qt::MatchExactly).first())
-                                      : 0);
+        const auto found = form.List4->findItems(file, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        form.List4->setCurrentItem(found.first());
         form.skins().List4_Click();
         QApplication::processEvents();
         QCOMPARE(form.Label4->font().family(), family);
         QVERIFY2(form.Label4->sizeHint().width() <= form.Label4->width(),
-                 qPrintable(QStringLiteral("%1 > %2").arg(form.Label4->sizeHint().width()).arg(form.Label4->width())));
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(form.Label4->sizeHint().width())
+                                .arg(form.Label4->width())));
     }
     for (QLabel* label : form.findChildren<QLabel*>()) {
         if (label->text().isEmpty() || label->pixmap().isNull() == false)
@@ -201,10 +203,10 @@ void TestSkins::switchingKeepsFontAndReadableText()
         label->ensurePolished();
         const QColor text = label->palette().color(QPalette::WindowText);
         const double ratio = contrast(text, background(label));
-        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
-                                              .arg(label->text().left(12), text.name(),
-                                                   background(label).name())
-                                              .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3 is %4:1")
+                                .arg(label->text().left(12), text.name(), background(label).name())
+                                .arg(ratio, 0, 'f', 2)));
     }
 }
 
@@ -212,8 +214,8 @@ void TestSkins::gbkSkinFileIsRead()
 {
     testing::TempProgram program;
     const QString path = program.folder() + QStringLiteral("/Halvik/SkinH/中文.qss");
-    testing::writeFile(path, testing::toGbk(QStringLiteral("/* 深蓝色皮肤 */\n") +
-                                            QString::fromUtf8(kBlue)));
+    testing::writeFile(
+        path, testing::toGbk(QStringLiteral("/* 深蓝色皮肤 */\n") + QString::fromUtf8(kBlue)));
     skin::SkinH_AttachEx(path, QString());
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("深蓝色皮肤")));
 }

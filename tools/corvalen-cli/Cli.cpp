@@ -55,7 +55,7 @@ public:
     Session(const QString& programFolder, const Options& options, QTextStream& out,
             QTextStream& err)
         : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
-          m_out(out), m_err(err), m_place{m_paths, {}, {}, {}}
+          m_out(out), m_err(err), m_place{m_paths, {}, {}}
     {
         m_place.serverBase = options.server.isEmpty()
                                  ? server::baseAddress(m_settings.read(keys::kKuDizhi),
