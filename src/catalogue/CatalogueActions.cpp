@@ -38,10 +38,17 @@ CatalogueActions::~CatalogueActions() = default;
 void CatalogueActions::Command9_Click()
 {
     if (isFetching())
-        return; // one fetch at a time: a second click on Label2 waits for the first
+        return; // one fetch at a time
     m_form.catalogueUrl = server::fileUrl(m_form.libraryServerBase(), QStringLiteral("KU.txt"))
                               .toString(QUrl::FullyEncoded);
     fetch(Mode::Startup);
+}
+
+void CatalogueActions::Label2_Click()
+{
+    if (isFetching())
+        return;
+    fetch(Mode::Retry);
 }
 
 void CatalogueActions::Command10_Click()
@@ -51,16 +58,34 @@ void CatalogueActions::Command10_Click()
     fetch(Mode::Refresh);
 }
 
+bool CatalogueActions::readCache()
+{
+    QString problem;
+    m_form.accepted =
+        acceptance::fromCache(m_form.paths(), !m_form.publicKey().isEmpty(), &problem);
+    if (!problem.isEmpty())
+        platform::notify(&m_form, problem + QStringLiteral("，无法显示！请联系库服务器的管理员。"),
+                         platform::MsgIcon::Error);
+    return problem.isEmpty();
+}
+
 void CatalogueActions::showCache()
 {
-    QFile cache(m_form.paths().catalogueCache());
-    if (!cache.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
-    if (catalogue::looksLikeCatalogue(bytes)) {
-        applyEvents(bytes);
-        m_form.libraryManager().refresh(bytes);
+    readCache();
+    if (!m_form.accepted.catalogue.isEmpty()) {
+        applyEvents(m_form.accepted.catalogue);
+        m_form.libraryManager().refresh();
     }
+}
+
+void CatalogueActions::failedQuietly(const QString& reason)
+{
+    m_form.Label2->show();
+    m_form.Label2->setToolTip(reason);
+    m_form.Label2->setAccessibleDescription(reason);
+    m_form.FetchState->setText(reason);
+    m_form.FetchState->show();
+    askVersionQuestion(m_form.latestVersion);
 }
 
 void CatalogueActions::failed(const QString& text)
@@ -73,8 +98,10 @@ void CatalogueActions::failed(const QString& text)
 
 void CatalogueActions::showFetching(bool running)
 {
-    if (running)
+    if (running) {
         m_form.Label2->hide(); // no failure to report while the fetch is under way
+        m_form.FetchState->setText(QStringLiteral("正在更新库列表…"));
+    }
     m_form.FetchState->setVisible(running);
     m_form.FetchCancel->setVisible(running);
 }
@@ -109,37 +136,57 @@ void CatalogueActions::fetched(Mode mode)
         m_form.Label2->show(); // to try again
         return;
     }
-    const QString trapText = mode == Mode::Startup ? kParseFailed : kUpdateFailed;
+    const QString trapText = mode == Mode::Refresh ? kUpdateFailed : kParseFailed;
+    // Offline at start with a cached catalogue shown: nothing to interrupt the user for.
+    const bool quiet = mode == Mode::Startup && !m_form.accepted.catalogue.isEmpty();
     // No answer at all (no connection, timeout, a certificate that does not hold): the
     // operation's error trap.
     if (!result.ok && result.code < 0) {
         const QString certificate = http::certificateProblem(result);
-        failed(certificate.isEmpty() ? trapText : trapText + QLatin1Char('\n') + certificate);
+        if (quiet)
+            return failedQuietly(QStringLiteral("无法更新库列表，") + http::errorLine(result));
+        failed(trapText + QLatin1Char('\n') + http::errorLine(result) +
+               (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate));
         return;
     }
-    // An answer that is not a catalogue, error pages included, is never cached.
-    if (!result.ok || !catalogue::looksLikeCatalogue(result.body)) {
-        failed(kUpdateFailed);
+    if (!result.ok) {
+        if (quiet)
+            return failedQuietly(QStringLiteral("无法更新库列表，") + http::errorLine(result));
+        failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result));
         return;
     }
-    // Checksums that do not vouch for it: the cache stays as it was.
-    if (!fetchResult.refused.isEmpty()) {
+    acceptance::Accepted accepted;
+    const acceptance::Verdict verdict =
+        acceptance::accept(m_form.paths(), fetchResult, !m_form.publicKey().isEmpty(), accepted);
+    switch (verdict.refusal) {
+    case acceptance::Refusal::None:
+        break;
+    case acceptance::Refusal::NotCatalogue: // error pages included: never cached
+        if (quiet)
+            return failedQuietly(verdict.reason);
+        failed(kUpdateFailed + QLatin1Char('\n') + verdict.reason);
+        return;
+    case acceptance::Refusal::NotStored:
+        failed(trapText + QLatin1Char('\n') + verdict.reason);
+        return;
+    case acceptance::Refusal::TooLarge:
+    case acceptance::Refusal::Unverified:
+    case acceptance::Refusal::Replayed:
+        // Nothing that does not vouch for itself replaces the cache.
         platform::notify(
             &m_form,
             QStringLiteral(
                 "库列表校验失败，已保留原有的库列表：\n%1\n请稍后重试，或联系库服务器的管理员。")
-                .arg(fetchResult.refused),
+                .arg(verdict.reason),
             platform::MsgIcon::Error);
         m_form.Label2->show();
         return;
     }
-    if (!libraryops::storeCatalogue(m_form.paths(), fetchResult)) {
-        failed(trapText);
-        return;
-    }
+    m_form.accepted = accepted;
     m_form.Label2->hide();
+    m_form.Label2->setToolTip(QString());
     m_mayAsk = true;
-    const bool read = Command3_Click();
+    const bool read = showAccepted();
     m_mayAsk = false;
     if (!read) {
         failed(trapText);
@@ -181,18 +228,26 @@ void restore(QListWidget* list, const ListView& view)
 
 bool CatalogueActions::Command3_Click()
 {
+    if (!readCache()) {
+        m_form.List2->clear();
+        return true; // read, but not shown: no second message about the cache
+    }
+    return showAccepted();
+}
+
+bool CatalogueActions::showAccepted()
+{
     const ListView libraries = remember(m_form.List2);
     const ListView sites = remember(m_form.List5);
     const ListView examples = remember(m_form.List6);
     m_form.List2->clear();
     m_form.List5->clear();
     m_form.List6->clear();
-    QFile cache(m_form.paths().catalogueCache());
-    if (!cache.open(QIODevice::ReadOnly))
+    const QByteArray& catalogue = m_form.accepted.catalogue;
+    if (catalogue.isEmpty())
         return false;
-    const QByteArray catalogue = cache.read(limits::kMaxCatalogueBytes + 2);
     const bool read = applyEvents(catalogue);
-    m_form.libraryManager().refresh(catalogue); // statuses and the filter, kept across refills
+    m_form.libraryManager().refresh(); // statuses and the filter, kept across refills
     restore(m_form.List2, libraries);
     restore(m_form.List5, sites);
     restore(m_form.List6, examples);

@@ -16,9 +16,9 @@ public:
     explicit CatalogueActions(Form1& form);
     ~CatalogueActions();
 
-    void Command9_Click();  // start-up fetch and retry
+    void Command9_Click();  // start-up fetch
     void Command10_Click(); // refresh from the menu
-    void Label2_Click() { Command9_Click(); }
+    void Label2_Click();    // retry after a failed fetch
     void wangluoku_Click() { Command10_Click(); }
 
     // At start-up, before any network traffic: fills the lists from a cached catalogue
@@ -32,6 +32,8 @@ public:
     // Reads the cached catalogue into the lists and labels, keeping the selected entries
     // and the scroll positions. False when the cache cannot be read (the callers report it).
     bool Command3_Click();
+    // The same for the catalogue the window accepted last (Form1::accepted).
+    bool showAccepted();
 
     void Timer1_Timer();
     // Puts the announcement at the right end of its bar.
@@ -40,15 +42,21 @@ public:
 private:
     enum class Mode
     {
-        Startup,
+        Startup, // at start: with a cache, a failure is shown in the version frame only
+        Retry,   // the user clicked Label2
         Refresh
     };
     void fetch(Mode mode);
     void fetched(Mode mode);
     void showFetching(bool running);
     bool applyEvents(const QByteArray& file);
+    // The cache into Form1::accepted; false (with a message) when it is over a budget.
+    bool readCache();
     void askVersionQuestion(const QString& latest);
     void failed(const QString& text);
+    // A fetch at start that failed while the cache is shown: no box, the retry link and
+    // the reason in the version frame.
+    void failedQuietly(const QString& reason);
 
     Form1& m_form;
     std::unique_ptr<CatalogueFetch> m_transfer;

@@ -74,20 +74,4 @@ QString mismatch(const List& list, const QString& name, const QByteArray& actual
     return {};
 }
 
-QString checkDownload(const QString& sumsFile, bool required, const QString& fileName,
-                      const QString& archive)
-{
-    QFile file(sumsFile);
-    if (!file.exists())
-        return required ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
-                        : QString();
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取 %1").arg(sumsFile);
-    QString error;
-    const auto list = parse(file.read(64LL * 1024 * 1024), &error);
-    if (!list)
-        return error;
-    return mismatch(*list, fileName, sha256OfFile(archive));
-}
-
 } // namespace checksums

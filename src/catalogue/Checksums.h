@@ -32,10 +32,4 @@ QByteArray sha256OfFile(const QString& path);
 // Empty when `bytes`, named `name`, match their line; otherwise what is wrong.
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256);
 
-// Checks a downloaded archive against the checksums cached with the catalogue
-// (`sumsFile`). Without that file the archive passes unless checksums are `required`
-// (a signing key is configured). Empty when it passes; otherwise what failed.
-QString checkDownload(const QString& sumsFile, bool required, const QString& fileName,
-                      const QString& archive);
-
 } // namespace checksums

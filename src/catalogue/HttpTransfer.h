@@ -25,22 +25,23 @@ struct Options
     qint64 maxBodyBytes = 64LL * 1024 * 1024; // a longer answer fails with kTooLargeError
 };
 
-inline constexpr int kCancelled = -3; // the user's own cancel, not an error of the server
+// The program's own codes lie far below minus any network error (those end at -499), so
+// a user's cancel never looks like a failure and no failure like a cancel.
+inline constexpr int kCancelled = -1000;     // the user's own cancel, not an error of the server
+inline constexpr int kWriteError = -1001;    // the file could not be written
+inline constexpr int kTooLargeError = -1002; // the answer is longer than allowed
+inline constexpr int kNotAFile = -1003;      // a folder server's entry is no regular file
 
 struct Result
 {
     bool ok = false;
     // 0 on success; the HTTP status when the server answered with an error; otherwise a
-    // negative number: minus the network error, or kWriteError when the file could not
-    // be written.
+    // negative number: minus the network error, or one of the program's codes above.
     int code = 0;
     QByteArray body; // memory transfers
     QString errorText;
     bool cancelled() const { return code == kCancelled; }
 };
-
-inline constexpr int kWriteError = -1;
-inline constexpr int kTooLargeError = -2;
 
 class Transfer : public QObject
 {
@@ -71,6 +72,9 @@ private:
     QUrl m_url;
     QString m_filePath;
     Options m_options;
+    // What is read from the network before it is written to the file: the memory a
+    // download of any size needs.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
     Result m_result;
@@ -81,6 +85,11 @@ private:
 // A line for the user when the transfer ended because the server's certificate could not
 // be verified (HTTPS); empty otherwise. Certificate errors are never ignored.
 QString certificateProblem(const Result& result);
+
+// The code and its meaning for a message: "错误代码：-3（无法解析服务器地址）".
+QString errorLine(const Result& result);
+// The meaning of a code in a few words.
+QString reason(int code);
 
 // Runs the transfer to its end in a local event loop that ignores user input.
 Result runBlocking(Transfer& transfer);

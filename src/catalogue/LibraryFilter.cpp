@@ -47,13 +47,31 @@ bool matches(const Listing& listing, const QStringList& words)
     return true;
 }
 
+QString boardKey(const QString& name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (const QChar c : name) {
+        if (!c.isSpace() && c != QLatin1Char('_') && c != QLatin1Char('-'))
+            key.append(c.toLower());
+    }
+    return key;
+}
+
 bool fitsBoard(const QString& boards, const QString& board)
 {
-    static const QRegularExpression separators(QStringLiteral("[,，、;；/\\s]+"));
-    const QStringList names = boards.split(separators, Qt::SkipEmptyParts);
-    if (names.isEmpty())
-        return true;
-    return names.contains(board.trimmed(), Qt::CaseInsensitive);
+    static const QRegularExpression separators(QStringLiteral("[,，、;；/]"));
+    bool anyName = false;
+    const QString wanted = boardKey(board);
+    for (const QString& name : boards.split(separators)) {
+        const QString key = boardKey(name);
+        if (key.isEmpty())
+            continue;
+        anyName = true;
+        if (key == wanted)
+            return true;
+    }
+    return !anyName;
 }
 
 } // namespace libraryfilter

@@ -35,8 +35,12 @@ QStringList words(const QString& query);
 // or boards. No words match everything.
 bool matches(const Listing& listing, const QStringList& words);
 
-// True when `boards` (适用板卡) is empty or names `board` as a whole word, without regard
-// to case; ",", "，", "、", ";", "；", "/" and blanks separate the names.
+// True when `boards` (适用板卡) is empty or names `board`; ",", "，", "、", ";", "；" and
+// "/" separate the names, which compare as boardKey() gives them ("Arduino UNO" fits the
+// board folder "arduino_uno").
 bool fitsBoard(const QString& boards, const QString& board);
+
+// A board name as compared: lower case, without blanks, "_" and "-".
+QString boardKey(const QString& name);
 
 } // namespace libraryfilter

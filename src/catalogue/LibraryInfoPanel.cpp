@@ -71,6 +71,6 @@ void LibraryInfoPanel::ShowLibraryInfo()
     const QString folder =
         m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText()) << library);
     m_form.Uninstall->setVisible(!m_form.Combo2->currentText().isEmpty() &&
-                                 m_form.host().hasValidPath() && isSafePathComponent(library) &&
+                                 m_form.host().hasValidPath() && isSafeLibraryName(library) &&
                                  QFileInfo(folder).isDir());
 }

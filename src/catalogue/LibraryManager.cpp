@@ -1,7 +1,9 @@
 #include "catalogue/LibraryManager.h"
 
+#include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
+#include "catalogue/NetworkInstall.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
@@ -50,13 +52,50 @@ QColor colour(libraryops::Status status)
     return QColor();
 }
 
+// 全部更新 asks once for the whole list; one dialog shows which library of how many is
+// under way, the download's own progress beneath it. Cancel stops between libraries:
+// the one under way always finishes or fails whole.
+class UpdateAllQuestions : public WindowInstallQuestions
+{
+public:
+    UpdateAllQuestions(Form1& form, int total)
+        : WindowInstallQuestions(form),
+          m_overall(QString(), QStringLiteral("取消"), 0, total, &form)
+    {
+        confirmEach = false;
+        m_overall.setWindowTitle(QStringLiteral("Corvalen"));
+        m_overall.setWindowModality(Qt::ApplicationModal);
+        m_overall.setMinimumDuration(0);
+    }
+
+    bool starting(int index, int total, const QString& library) override
+    {
+        if (m_overall.wasCanceled())
+            return false;
+        m_overall.setValue(index);
+        m_overall.setLabelText(
+            QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library));
+        return true;
+    }
+
+    void finish() { m_overall.setValue(m_overall.maximum()); }
+
+private:
+    QProgressDialog m_overall;
+};
+
+QString failureText(const install::LibraryResult& result)
+{
+    if (result.step == install::Step::Unpack && !result.cancelled)
+        return QStringLiteral("解压失败：") + result.reason;
+    return result.reason;
+}
+
 } // namespace
 
 void LibraryManager::refresh()
 {
-    QFile cache(m_form.paths().catalogueCache());
-    refresh(cache.open(QIODevice::ReadOnly) ? cache.read(limits::kMaxCatalogueBytes + 2)
-                                            : QByteArray());
+    refresh(m_form.accepted.catalogue);
 }
 
 void LibraryManager::refresh(const QByteArray& catalogue)
@@ -101,25 +140,6 @@ void LibraryManager::refresh(const QByteArray& catalogue)
     applyFilter();
 }
 
-QString LibraryManager::installQuietly(const QString& name, const QString& thirdParty)
-{
-    const libraryops::Place place = m_form.serverPlace();
-    const libraryops::Outcome downloaded =
-        libraryops::downloadArchive(m_form.network(), place, name, [&](http::Transfer& transfer) {
-            return platform::runWithProgress(&m_form, transfer,
-                                             QStringLiteral("正在下载 %1.zip …").arg(name));
-        });
-    if (!downloaded.ok)
-        return downloaded.error;
-    platform::BusyWork work(&m_form, QStringLiteral("正在解压 %1 …").arg(name));
-    unzip::Options options;
-    options.requireFolder = true;
-    options.progress = work.progress();
-    const unzip::Result unpacked =
-        unzip::unzipFile(m_form.paths().archiveFile(name), thirdParty, options);
-    return unpacked.ok ? QString() : QStringLiteral("解压失败：") + unpacked.error;
-}
-
 void LibraryManager::updateAll()
 {
     const QString board = m_form.Combo2->currentText();
@@ -147,25 +167,17 @@ void LibraryManager::updateAll()
             QStringLiteral("是否更新【%1】中的以下 %2 个库？\n").arg(board).arg(names.size()) +
                 lines.join(QLatin1Char('\n'))))
         return;
-    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
-    QProgressDialog overall(QString(), QStringLiteral("取消"), 0, int(names.size()), &m_form);
-    overall.setWindowTitle(QStringLiteral("Corvalen"));
-    overall.setWindowModality(Qt::ApplicationModal);
-    overall.setMinimumDuration(0);
+    UpdateAllQuestions questions(m_form, int(names.size()));
+    const install::Job job{m_form.serverPlace(), m_form.host().hostPath(), board, names};
     QStringList updated, failed;
-    for (int i = 0; i < names.size(); ++i) {
-        if (overall.wasCanceled())
-            break; // between libraries: the one under way always finishes or fails whole
-        overall.setValue(i);
-        overall.setLabelText(
-            QStringLiteral("正在更新 %1/%2：%3").arg(i + 1).arg(names.size()).arg(names[i]));
-        const QString problem = installQuietly(names[i], thirdParty);
-        if (problem.isEmpty())
-            updated << names[i];
+    for (const install::LibraryResult& result :
+         install::run(m_form.network(), job, m_form.accepted, questions)) {
+        if (result.ok)
+            updated << result.name;
         else
-            failed << QStringLiteral("%1（%2）").arg(names[i], problem);
+            failed << QStringLiteral("%1（%2）").arg(result.name, failureText(result));
     }
-    overall.setValue(int(names.size()));
+    questions.finish();
     QString summary = QStringLiteral("已更新 %1 个库").arg(updated.size());
     if (!updated.isEmpty())
         summary += QStringLiteral("：") + updated.join(QStringLiteral("、"));

@@ -14,7 +14,7 @@ class LibraryManager
 public:
     explicit LibraryManager(Form1& form) : m_form(form) {}
 
-    // Reads the cached catalogue and the chosen board again: after a change of board or
+    // The accepted catalogue against the chosen board again: after a change of board or
     // an install.
     void refresh();
     // The same with the catalogue already read: after a refill of the network list.
@@ -30,11 +30,6 @@ public:
     // 卸载: the library shown in the information panel, from the chosen board.
     void uninstall();
 
-private:
-    // Downloads and unpacks one library without asking; empty when it worked.
-    QString installQuietly(const QString& name, const QString& thirdParty);
-
-public:
 private:
     Form1& m_form;
     QHash<QString, libraryfilter::Listing> m_listings;

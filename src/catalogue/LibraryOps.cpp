@@ -30,7 +30,8 @@ bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetche
            writeFileAtomically(paths.catalogueCache(), fetched.catalogue.body + "\r\n");
 }
 
-Outcome downloadArchive(QNetworkAccessManager& network, const Place& place, const QString& name,
+Outcome downloadArchive(QNetworkAccessManager& network, const Place& place,
+                        const acceptance::Accepted& accepted, const QString& name,
                         const TransferRunner& run)
 {
     const QString fileName = name + QStringLiteral(".zip");
@@ -43,16 +44,49 @@ Outcome downloadArchive(QNetworkAccessManager& network, const Place& place, cons
     if (!result.ok) {
         const QString certificate = http::certificateProblem(result);
         return {false, false,
-                QStringLiteral("下载失败，错误代码：%1").arg(result.code) +
+                QStringLiteral("下载失败，") + http::errorLine(result) +
                     (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate)};
     }
-    const QString wrong = checksums::checkDownload(place.paths.checksumCache(),
-                                                   !place.publicKey.isEmpty(), fileName, archive);
+    const QString wrong = acceptance::checkArchive(accepted, fileName, archive);
     if (!wrong.isEmpty()) {
         QFile::remove(archive); // never unpacked, never kept
         return {false, false, wrong};
     }
     return {true, false, {}};
+}
+
+std::optional<int> compareVersions(const QString& a, const QString& b)
+{
+    const auto numbers = [](const QString& text) -> std::optional<QList<qulonglong>> {
+        QList<qulonglong> parts;
+        for (const QString& part : text.trimmed().split(QLatin1Char('.'))) {
+            bool ok = false;
+            const qulonglong value = part.toULongLong(&ok);
+            if (!ok || part.isEmpty() || !part.at(0).isDigit())
+                return std::nullopt;
+            parts << value;
+        }
+        return parts;
+    };
+    const auto left = numbers(a);
+    const auto right = numbers(b);
+    if (!left || !right)
+        return std::nullopt;
+    for (qsizetype i = 0; i < qMax(left->size(), right->size()); ++i) {
+        const qulonglong x = left->value(i), y = right->value(i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+Status statusOf(const QString& localVersion, const QString& remoteVersion)
+{
+    if (localVersion == remoteVersion)
+        return Status::Installed;
+    const auto order = compareVersions(remoteVersion, localVersion);
+    // Never offer an older version as an update.
+    return order && *order < 0 ? Status::Installed : Status::Updatable;
 }
 
 QString statusText(Status status)
@@ -104,8 +138,7 @@ QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>
             // As the information panel decides: installed when its readme names it.
             if (!local.value(0).isEmpty()) {
                 entry.localVersion = local.value(1);
-                entry.status = entry.localVersion == entry.remoteVersion ? Status::Installed
-                                                                         : Status::Updatable;
+                entry.status = statusOf(entry.localVersion, entry.remoteVersion);
             }
         }
         result.append(entry);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/HttpTransfer.h"
 #include "settings/DataPaths.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The steps of installing libraries from the library server, shared by the window and the
 // command line: storing a fetched catalogue, downloading and verifying an archive,
@@ -41,9 +43,11 @@ struct Outcome
 // written (the cache then stays as it was).
 bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched);
 
-// Downloads "<name>.zip" into the archive folder and checks it against the cached
-// checksums. A failed check deletes the download.
-Outcome downloadArchive(QNetworkAccessManager& network, const Place& place, const QString& name,
+// Downloads "<name>.zip" into the archive folder and checks it against the checksums
+// this run accepted. A failed check deletes the download. `transferred` receives the
+// transfer's result.
+Outcome downloadArchive(QNetworkAccessManager& network, const Place& place,
+                        const acceptance::Accepted& accepted, const QString& name,
                         const TransferRunner& run);
 
 // What a board has of a library listed in the catalogue.
@@ -61,6 +65,14 @@ struct Entry
     QString remoteVersion; // from the catalogue
     Status status = Status::NotInstalled;
 };
+
+// Compares two versions written as dotted numbers ("1.10" > "1.9"; missing parts count as
+// 0): negative, 0 or positive; nothing when either is not made of dotted numbers.
+std::optional<int> compareVersions(const QString& a, const QString& b);
+
+// The status of an installed version against the catalogue's: 可更新 when they differ,
+// unless both are dotted numbers and the catalogue's is older.
+Status statusOf(const QString& localVersion, const QString& remoteVersion);
 
 // The text shown for a status: "已安装", "可更新", "未安装".
 QString statusText(Status status);

@@ -14,5 +14,6 @@ inline constexpr qint64 kMaxRatio = 1000;                         // unpacked : 
 inline constexpr qint64 kRatioFloorBytes = 1024 * 1024; // entries below this are never judged
 inline constexpr qint64 kMaxReadmeBytes = 64 * 1024;    // what is read of a readme.txt
 inline constexpr int kMaxLibraries = 100000;            // libraries of one catalogue
+inline constexpr qint64 kMaxCatalogueLines = 1000000;   // lines of one catalogue
 
 } // namespace limits

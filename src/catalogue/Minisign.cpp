@@ -52,9 +52,16 @@ Verdict verify(const QByteArray& message, const QByteArray& signatureFile, const
     if (key.size() != kPublicKeyBytes || !key.startsWith("Ed"))
         return refuse(QStringLiteral("配置的公钥格式不正确"));
 
+    // The tool reads each line up to its line break (a CR before it goes too) and signs
+    // the trusted comment exactly as it stands, blanks included; the base64 lines may
+    // carry blanks around them.
     QList<QByteArray> lines = signatureFile.split('\n');
-    for (QByteArray& line : lines)
-        line = line.trimmed();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].endsWith('\r'))
+            lines[i].chop(1);
+        if (i != 2)
+            lines[i] = lines[i].trimmed();
+    }
     if (lines.size() < 4 || !lines[0].startsWith("untrusted comment:") ||
         !lines[2].startsWith("trusted comment: "))
         return refuse(QStringLiteral("签名文件格式不正确"));

@@ -1,26 +1,59 @@
 #include "catalogue/NetworkInstall.h"
 
-#include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
-#include "catalogue/LibraryFilter.h"
 #include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
-#include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
-#include "host/HostPath.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "platform/BusyWork.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
-#include "settings/ProfileFile.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QListWidget>
+
+WindowInstallQuestions::WindowInstallQuestions(Form1& form) : m_form(form) {}
+
+WindowInstallQuestions::~WindowInstallQuestions() = default;
+
+bool WindowInstallQuestions::installDespiteBoard(const QString& library, const QString& boards,
+                                                 const QString& board)
+{
+    Q_UNUSED(library);
+    const platform::Message question{
+        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
+            .arg(boards, board),
+        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
+    return platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes;
+}
+
+bool WindowInstallQuestions::confirmUnpack(const QString& library, const QString& board)
+{
+    return !confirmEach ||
+           platform::confirm(
+               &m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board));
+}
+
+http::Result WindowInstallQuestions::download(http::Transfer& transfer, const QString& library)
+{
+    return platform::runWithProgress(&m_form, transfer,
+                                     QStringLiteral("正在下载 %1.zip …").arg(library));
+}
+
+foldertree::Progress WindowInstallQuestions::unpacking(const QString& library)
+{
+    m_work =
+        std::make_unique<platform::BusyWork>(&m_form, QStringLiteral("正在解压 %1 …").arg(library));
+    return m_work->progress();
+}
+
+void WindowInstallQuestions::unpacked()
+{
+    m_work.reset();
+}
 
 void NetworkInstall::Command6_Click()
 {
@@ -37,7 +70,7 @@ void NetworkInstall::Command6_Click()
         return;
     }
     const QString library = item->text();
-    if (!isSafePathComponent(library)) {
+    if (!isSafeLibraryName(library)) {
         platform::notify(&m_form,
                          QStringLiteral("库名称“%1”不能用作文件夹名，无法安装！").arg(library),
                          platform::MsgIcon::Error);
@@ -48,73 +81,88 @@ void NetworkInstall::Command6_Click()
         m_form.host().showPathError();
         return;
     }
-    if (!fitsChosenBoard(library, board))
+    const install::Job job{m_form.serverPlace(), m_form.host().hostPath(), board, {library}};
+    WindowInstallQuestions questions(m_form);
+    const QList<install::LibraryResult> results =
+        install::run(m_form.network(), job, m_form.accepted, questions);
+    if (results.isEmpty())
         return;
-    if (!downloadArchive(library))
-        return;
-    if (!platform::confirm(
-            &m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)))
-        return;
-    if (!UnzipFile(m_form.paths().archiveFile(library),
-                   m_form.host().derived(hostpath::thirdPartyFolder(board)), true))
-        return;
-    completeInstall();
+    if (results.first().ok)
+        completeInstall();
+    else
+        reportFailure(results.first());
 }
 
-bool NetworkInstall::fitsChosenBoard(const QString& library, const QString& board)
+void NetworkInstall::reportFailure(const install::LibraryResult& result)
 {
-    QFile cache(m_form.paths().catalogueCache());
-    const QByteArray catalogue =
-        cache.open(QIODevice::ReadOnly) ? cache.read(limits::kMaxCatalogueBytes + 2) : QByteArray();
-    const QString boards = profile::readValue(catalogue, library, QStringLiteral("适用板卡"));
-    if (libraryfilter::fitsBoard(boards, board))
-        return true;
-    const platform::Message question{
-        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
-            .arg(boards, board),
-        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
-    return platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes;
+    using install::Step;
+    switch (result.step) {
+    case Step::BoardFit:
+    case Step::Confirm:
+        return; // the user said no
+    case Step::Checked:
+        platform::notify(&m_form,
+                         QStringLiteral("无法安装【%1】：%2").arg(result.name, result.reason),
+                         platform::MsgIcon::Error);
+        return;
+    case Step::Download: {
+        if (result.cancelled) {
+            platform::notify(&m_form, QStringLiteral("已取消下载。"));
+            return;
+        }
+        const QString certificate = http::certificateProblem(result.transfer);
+        platform::notify(&m_form,
+                         QStringLiteral("库文件下载失败！请检查网络后重试！") +
+                             http::errorLine(result.transfer) +
+                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
+                         platform::MsgIcon::Warning);
+        return;
+    }
+    case Step::Verify:
+        platform::notify(
+            &m_form,
+            QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
+                .arg(result.reason),
+            platform::MsgIcon::Error);
+        return;
+    case Step::Unpack:
+        if (result.cancelled)
+            platform::notify(&m_form, QStringLiteral("已取消安装，原有的文件未改动。"));
+        else
+            platform::notify(&m_form, QStringLiteral("解压失败\n") + result.reason,
+                             platform::MsgIcon::Warning);
+        return;
+    case Step::Done:
+        return;
+    }
 }
 
 bool NetworkInstall::downloadArchive(const QString& name)
 {
     const libraryops::Place place = m_form.serverPlace();
-    const QString label = QStringLiteral("正在下载 %1.zip …").arg(name);
     http::Result transferred;
-    const libraryops::Outcome outcome =
-        libraryops::downloadArchive(m_form.network(), place, name, [&](http::Transfer& transfer) {
-            transferred = platform::runWithProgress(&m_form, transfer, label);
+    const libraryops::Outcome outcome = libraryops::downloadArchive(
+        m_form.network(), place, m_form.accepted, name, [&](http::Transfer& transfer) {
+            transferred = platform::runWithProgress(&m_form, transfer,
+                                                    QStringLiteral("正在下载 %1.zip …").arg(name));
             return transferred;
         });
     if (outcome.ok)
         return true;
-    if (outcome.cancelled) {
-        platform::notify(&m_form, QStringLiteral("已取消下载。"));
-        return false;
-    }
-    if (!transferred.ok) {
-        const QString certificate = http::certificateProblem(transferred);
-        platform::notify(&m_form,
-                         QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：") +
-                             QString::number(transferred.code) +
-                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
-                         platform::MsgIcon::Warning);
-        return false;
-    }
-    platform::notify(
-        &m_form,
-        QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
-            .arg(outcome.error),
-        platform::MsgIcon::Error);
+    install::LibraryResult failure;
+    failure.name = name;
+    failure.step = transferred.ok ? install::Step::Verify : install::Step::Download;
+    failure.cancelled = outcome.cancelled;
+    failure.reason = outcome.error;
+    failure.transfer = transferred;
+    reportFailure(failure);
     return false;
 }
 
-bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPath,
-                               bool requireFolder)
+bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPath)
 {
     platform::BusyWork work(&m_form, QStringLiteral("正在解压 …"));
     unzip::Options options;
-    options.requireFolder = requireFolder;
     options.progress = work.progress();
     const unzip::Result result = unzip::unzipFile(zipFile, extractPath, options);
     work.finish();

@@ -42,3 +42,18 @@ bool isSafePathComponent(const QString& name)
 {
     return unsafeComponentReason(name).isEmpty();
 }
+
+QString unsafeLibraryNameReason(const QString& name)
+{
+    const QString reason = unsafeComponentReason(name);
+    if (!reason.isEmpty())
+        return reason;
+    if (name.startsWith(QLatin1String(".corvalen-"), Qt::CaseInsensitive))
+        return QStringLiteral("以“.corvalen-”开头（程序自用的名称）");
+    return {};
+}
+
+bool isSafeLibraryName(const QString& name)
+{
+    return unsafeLibraryNameReason(name).isEmpty();
+}

@@ -12,3 +12,11 @@ bool isSafePathComponent(const QString& name);
 
 // Why the name is refused, in a few words, or empty when it is safe.
 QString unsafeComponentReason(const QString& name);
+
+// A library name also names its folder in the board's library folder: a safe path
+// component that does not start with ".corvalen-", the prefix of the program's own
+// staging folders.
+bool isSafeLibraryName(const QString& name);
+
+// Why the library name is refused, or empty when it may be used.
+QString unsafeLibraryNameReason(const QString& name);

@@ -101,6 +101,30 @@ std::optional<Result> writeEntryData(archive* a, const QString& path, Budget& bu
     return std::nullopt;
 }
 
+// A library archive holds the library's folder and nothing beside it.
+Result checkLibraryLayout(const QDir& root, const QString& library)
+{
+    QStringList others;
+    bool found = false;
+    for (const QFileInfo& entry : root.entryInfoList(
+             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (entry.fileName() == QLatin1String(".corvalen-staging"))
+            continue; // the staging folder's own marker
+        if (entry.isDir() && entry.fileName() == library)
+            found = true;
+        else
+            others << entry.fileName();
+    }
+    if (!found)
+        return failure(others.isEmpty() ? QStringLiteral("压缩包里没有【%1】文件夹").arg(library)
+                                        : QStringLiteral("压缩包里没有【%1】文件夹（有：%2）")
+                                              .arg(library, others.join(QStringLiteral("、"))));
+    if (!others.isEmpty())
+        return failure(QStringLiteral("压缩包里除了【%1】文件夹还有：%2")
+                           .arg(library, others.join(QStringLiteral("、"))));
+    return Result{true, {}, false};
+}
+
 // Extracts every entry below `root`, refusing anything that is not a plain file or folder.
 Result extractAll(const QString& zipFile, const QString& root, const Options& options)
 {
@@ -125,7 +149,8 @@ Result extractAll(const QString& zipFile, const QString& root, const Options& op
             return *stop;
         const QString name = archivenames::entryName(entry);
         const auto parts = safeEntryPath(name);
-        if (!parts)
+        // The program's own names stay its own: no archive may bring a staging folder.
+        if (!parts || parts->first().startsWith(QLatin1String(".corvalen-"), Qt::CaseInsensitive))
             return failure(QStringLiteral("压缩包中有不安全的路径：%1").arg(name));
         const auto type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
@@ -148,9 +173,8 @@ Result extractAll(const QString& zipFile, const QString& root, const Options& op
         return failure(archiveError(a.get()));
     if (budget.entries() == 0)
         return failure(QStringLiteral("压缩包是空的或不是有效的压缩包"));
-    if (options.requireFolder &&
-        base.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        return failure(QStringLiteral("压缩包中没有库文件夹"));
+    if (!options.libraryName.isEmpty())
+        return checkLibraryLayout(base, options.libraryName);
     return Result{true, {}, false};
 }
 

@@ -24,8 +24,10 @@ struct Result
 
 struct Options
 {
-    // Libraries come as folders: an archive without any folder installs nothing.
-    bool requireFolder = false;
+    // A library archive holds exactly one top-level folder, named exactly like the
+    // library; anything else installs nothing. Empty for example archives, which keep
+    // their own layout.
+    QString libraryName;
     qint64 maxUnpackedBytes = limits::kMaxUnpackedBytes;
     qint64 maxEntries = limits::kMaxEntries;
     qint64 maxRatio = limits::kMaxRatio;

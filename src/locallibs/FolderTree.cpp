@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace foldertree {
 namespace {
@@ -16,6 +17,51 @@ constexpr QDir::Filters kEverything =
 const QString kStagingPrefix = QStringLiteral(".corvalen-");
 const QString kAsideSuffix = QStringLiteral(".corvalen-old");
 const QString kLockSuffix = QStringLiteral(".lock");
+// Written into every staging folder when it is made: the proof that a folder of that name
+// is the program's own and may be cleaned up. A user's ".corvalen-notes" has none.
+const QString kMarkerName = QStringLiteral(".corvalen-staging");
+const QByteArray kMarkerText = QByteArrayLiteral("Corvalen staging folder; removed when done.\n");
+
+// ".corvalen-<kind>-<hex>", exactly as Staging names them.
+bool hasStagingForm(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.corvalen-[a-z]+-[0-9a-f]{1,8}$"));
+    return form.match(name).hasMatch();
+}
+
+bool isLink(const QFileInfo& entry)
+{
+    return entry.isSymLink() || entry.isJunction() || entry.isShortcut();
+}
+
+// A staging folder this program made: the right name, a real folder (never a link to
+// elsewhere) holding the marker as a regular file with the marker's text.
+bool isOwnStaging(const QFileInfo& entry)
+{
+    if (!hasStagingForm(entry.fileName()) || isLink(entry) || !entry.isDir())
+        return false;
+    const QFileInfo marker(QDir(entry.filePath()).filePath(kMarkerName));
+    if (isLink(marker) || !marker.isFile() || marker.size() != kMarkerText.size())
+        return false;
+    QFile file(marker.filePath());
+    return file.open(QIODevice::ReadOnly) && file.readAll() == kMarkerText;
+}
+
+// A staging folder killed between its creation and the end of its marker: nothing in it
+// but a beginning of the marker. Removing it loses nothing, whoever made it.
+bool isUnfinishedStaging(const QFileInfo& entry)
+{
+    if (!hasStagingForm(entry.fileName()) || isLink(entry) || !entry.isDir())
+        return false;
+    const QFileInfoList inside = QDir(entry.filePath()).entryInfoList(kEverything);
+    if (inside.isEmpty())
+        return true;
+    if (inside.size() != 1 || inside.first().fileName() != kMarkerName || isLink(inside.first()) ||
+        !inside.first().isFile() || inside.first().size() > kMarkerText.size())
+        return false;
+    QFile file(inside.first().filePath());
+    return file.open(QIODevice::ReadOnly) && kMarkerText.startsWith(file.readAll());
+}
 
 Result failure(const QString& text)
 {
@@ -141,9 +187,11 @@ bool putBackAside(const QString& staging, const QString& parent)
     bool ok = true;
     for (const QFileInfo& entry :
          QDir(staging).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (!entry.fileName().endsWith(kAsideSuffix))
+        if (!entry.fileName().endsWith(kAsideSuffix) || isLink(entry))
             continue;
         const QString name = entry.fileName().chopped(kAsideSuffix.size());
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            continue;
         const QString target = QDir(parent).filePath(name);
         const QFileInfo now(target);
         if (now.isDir() && !now.isSymLink())
@@ -169,6 +217,30 @@ bool takeLock(QLockFile& lock)
     return lock.tryLock(0);
 }
 
+// Removes a staging folder of the program's own, its marker last: a program killed
+// meanwhile leaves a folder the next clean-up still recognises.
+void removeStaging(const QString& staging)
+{
+    const QDir folder(staging);
+    for (const QFileInfo& entry : folder.entryInfoList(kEverything)) {
+        if (entry.fileName() == kMarkerName)
+            continue;
+        if (entry.isDir() && !isLink(entry))
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    QFile::remove(folder.filePath(kMarkerName));
+    QDir().rmdir(staging);
+}
+
+bool writeMarker(const QString& staging)
+{
+    QFile marker(QDir(staging).filePath(kMarkerName));
+    return marker.open(QIODevice::NewOnly) && marker.write(kMarkerText) == kMarkerText.size() &&
+           marker.flush();
+}
+
 } // namespace
 
 bool isStagingName(const QString& name)
@@ -189,7 +261,8 @@ Result copyInto(const QString& from, const QString& to, const Progress& progress
 
 Result installInto(const QString& from, const QString& to, const Progress& progress)
 {
-    const QFileInfoList entries = QDir(from).entryInfoList(kEverything);
+    QFileInfoList entries = QDir(from).entryInfoList(kEverything);
+    entries.removeIf([](const QFileInfo& entry) { return entry.fileName() == kMarkerName; });
     // Every target is checked before anything moves: all or nothing.
     for (const QFileInfo& entry : entries) {
         const QFileInfo existing(QDir(to).filePath(entry.fileName()));
@@ -234,23 +307,39 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
 void recoverInterrupted(const QString& parent)
 {
     const QDir folder(parent);
-    for (const QFileInfo& entry :
-         folder.entryInfoList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
-        if (entry.fileName().endsWith(kLockSuffix))
+    // Only folders proven to be the program's own; links are never followed, and a
+    // folder of that name without the marker is the user's and stays untouched.
+    for (const QFileInfo& entry : folder.entryInfoList(
+             {kStagingPrefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        const bool own = isOwnStaging(entry);
+        if (!own && !isUnfinishedStaging(entry))
             continue;
         QLockFile lock(entry.filePath() + kLockSuffix);
         if (!takeLock(lock))
             continue; // another running install owns it
+        if (!own) {
+            QFile::remove(QDir(entry.filePath()).filePath(kMarkerName));
+            QDir().rmdir(entry.filePath()); // only ever an empty folder
+            lock.unlock();
+            continue;
+        }
         if (putBackAside(entry.filePath(), parent))
-            QDir(entry.filePath()).removeRecursively();
+            removeStaging(entry.filePath());
         lock.unlock();
     }
-    // Locks whose folder is already gone (killed just before or after its folder's life).
+    // Locks whose folder is already gone (killed just before or after its folder's life):
+    // only regular files of the staging form holding a lock's content.
     for (const QFileInfo& entry : folder.entryInfoList(
              {kStagingPrefix + QLatin1Char('*') + kLockSuffix}, QDir::Files | QDir::Hidden)) {
-        if (QFileInfo::exists(entry.filePath().chopped(kLockSuffix.size())))
+        const QString owner = entry.filePath().chopped(kLockSuffix.size());
+        if (isLink(entry) || !hasStagingForm(QFileInfo(owner).fileName()) ||
+            QFileInfo::exists(owner) || QFileInfo(owner).isSymLink())
             continue;
         QLockFile lock(entry.filePath());
+        qint64 pid = 0;
+        QString host, app;
+        if (!lock.getLockInfo(&pid, &host, &app) && entry.size() > 0)
+            continue; // not a lock file at all
         if (takeLock(lock))
             lock.unlock(); // removes the file
     }
@@ -269,7 +358,8 @@ Staging::Staging(const QString& destination, const QString& kind)
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0) || QFileInfo::exists(path))
             continue;
-        if (!QDir().mkdir(path)) {
+        if (!QDir().mkdir(path) || !writeMarker(path)) {
+            QDir(path).removeRecursively();
             m_error = QStringLiteral("无法在 %1 中创建文件夹").arg(parent);
             return;
         }
@@ -285,7 +375,7 @@ Staging::~Staging()
     // A library moved aside whose swap failed goes back first; if even that fails, the
     // folder stays for recoverInterrupted() at the next install or start.
     if (!m_path.isEmpty() && putBackAside(m_path, QFileInfo(m_path).path()))
-        QDir(m_path).removeRecursively();
+        removeStaging(m_path);
 }
 
 QString resolved(const QString& path)

@@ -1,6 +1,7 @@
 #include "locallibs/LocalInstall.h"
 
 #include "catalogue/NetworkInstall.h"
+#include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
@@ -64,6 +65,12 @@ void LocalInstall::Command14_Click()
     if (!librarychoice::isLibraryFolder(parts.libraryFolder)) {
         refuse(m_form,
                QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！"));
+        return;
+    }
+    const QString folderName = QFileInfo(parts.libraryFolder).fileName();
+    if (!isSafeLibraryName(folderName)) {
+        refuse(m_form, QStringLiteral("库文件夹名“%1”不能使用（%2），请改名后重试！")
+                           .arg(folderName, unsafeLibraryNameReason(folderName)));
         return;
     }
     const QString destination = m_form.host().derived(hostpath::thirdPartyFolder(board));

@@ -23,7 +23,7 @@ void Openers::Command21_Click()
 void Openers::openInLibrary(const QStringList& rest)
 {
     // The name may come from the catalogue: it must stay one folder inside ThirdParty.
-    if (!isSafePathComponent(m_form.selectedLibrary)) {
+    if (!isSafeLibraryName(m_form.selectedLibrary)) {
         platform::notify(
             &m_form,
             QStringLiteral("库名称“%1”不能用作文件夹名，无法打开！").arg(m_form.selectedLibrary),

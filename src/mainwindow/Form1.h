@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "platform/OpenFileDialog.h"
@@ -71,6 +72,11 @@ public:
     qint64 maxDownloadBytes = limits::kMaxDownloadBytes;
     // Where library and example archives come from, with the limits above.
     libraryops::Place serverPlace() const;
+
+    // The catalogue the window shows and its checksums, as last accepted (or read from
+    // the cache at start): lists, statuses and downloads go by this, never by the files
+    // of the cache, which another run may replace at any moment.
+    acceptance::Accepted accepted;
 
     // Window variables.
     QString currentVersion;  // banben, read at start-up

@@ -5,18 +5,21 @@
 #include "settings/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 QByteArray readWholeFile(const QString& path, bool* ok)
 {
+    // A regular file only: a pipe of that name would block the program for ever. A
+    // settings file is small; more than a few megabytes is no settings file.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         *ok = false;
         return {};
     }
     *ok = true;
-    return file.readAll();
+    return file.read(16 * 1024 * 1024);
 }
 
 } // namespace

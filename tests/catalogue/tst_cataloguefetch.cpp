@@ -142,8 +142,13 @@ void TestCatalogueFetch::lateFailureKeepsTheCache()
     const QByteArray cached = catalogueWith(QStringLiteral("1.0"), {"Alpha", "Servo"});
     PendingStart start(cached);
     start.answer({500, "oops", {}, {}});
-    QCOMPARE(start.boxes.texts(), QStringList{kUpdateFailed});
+    // With the cache shown, a failed start-up fetch interrupts nobody: the retry link and
+    // the reason in the version frame.
+    QCOMPARE(start.boxes.texts(), QStringList{});
     QVERIFY(!start.form->Label2->isHidden());
+    QCOMPARE(start.form->FetchState->text(),
+             QStringLiteral("无法更新库列表，错误代码：500（服务器出错）"));
+    QVERIFY(!start.form->FetchState->isHidden());
     QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));
     QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
 }
@@ -235,18 +240,29 @@ void TestCatalogueFetch::fetch_data()
         const QStringList done = refresh ? QStringList{kRefreshed} : QStringList{};
         QTest::addRow("%s: valid", mode) << refresh << "valid" << done << true;
         QTest::addRow("%s: body without announcement", mode)
-            << refresh << "noAnnouncement" << QStringList{kUpdateFailed} << false;
+            << refresh << "noAnnouncement"
+            << QStringList{kUpdateFailed + QStringLiteral("\n库服务器返回的不是库列表")} << false;
         QTest::addRow("%s: 404 error page holding the key", mode)
-            << refresh << "404" << QStringList{kUpdateFailed} << false;
-        QTest::addRow("%s: 500", mode) << refresh << "500" << QStringList{kUpdateFailed} << false;
+            << refresh << "404"
+            << QStringList{kUpdateFailed +
+                           QStringLiteral("\n错误代码：404（服务器上没有这个文件）")}
+            << false;
+        QTest::addRow("%s: 500", mode)
+            << refresh << "500"
+            << QStringList{kUpdateFailed + QStringLiteral("\n错误代码：500（服务器出错）")}
+            << false;
         QTest::addRow("%s: connection refused", mode)
-            << refresh << "refused" << QStringList{trap} << false;
+            << refresh << "refused"
+            << QStringList{trap + QStringLiteral("\n错误代码：-1（服务器拒绝连接）")} << false;
         QTest::addRow("%s: server stalls", mode)
-            << refresh << "stall" << QStringList{trap} << false;
+            << refresh << "stall"
+            << QStringList{trap + QStringLiteral("\n错误代码：-5（连接超时）")} << false;
         QTest::addRow("%s: closes mid-body", mode)
-            << refresh << "closeMidBody" << QStringList{trap} << false;
+            << refresh << "closeMidBody"
+            << QStringList{trap + QStringLiteral("\n错误代码：-2（连接被服务器关闭）")} << false;
         QTest::addRow("%s: cache folder missing", mode)
-            << refresh << "noCacheFolder" << QStringList{trap} << false;
+            << refresh << "noCacheFolder"
+            << QStringList{trap + QStringLiteral("\n无法保存库列表缓存*")} << false;
     }
 }
 
@@ -291,7 +307,14 @@ void TestCatalogueFetch::fetch()
         form.catalogue().Command9_Click();
     testing::waitForCatalogue(form);
 
-    QCOMPARE(boxes.texts(), messages);
+    QCOMPARE(boxes.texts().size(), messages.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages[i].endsWith(QLatin1Char('*')))
+            QVERIFY2(boxes.texts()[i].startsWith(messages[i].chopped(1)),
+                     qPrintable(boxes.texts()[i]));
+        else
+            QCOMPARE(boxes.texts()[i], messages[i]);
+    }
     if (!boxes.shown().empty() && boxes.texts().first() != kRefreshed)
         QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
     QCOMPARE(form.Label2->isHidden(), cached);

@@ -91,8 +91,7 @@ struct Fixture : testing::WindowFixture
     }
     void installFromList()
     {
-        form->List2->addItem(QStringLiteral("Lib"));
-        form->List2->setCurrentRow(0);
+        testing::offerLibrary(*form, QStringLiteral("Lib"));
         boxes.answer(platform::MsgAnswer::Ok);
         form->networkInstall().Command6_Click();
     }
@@ -129,21 +128,23 @@ void TestFaults::misbehavingCatalogueServer_data()
     const QByteArray catalogue = testing::toGbk(QStringLiteral("公告：x\r\n[A] \r\n"));
     QTest::newRow("closes mid-body")
         << HttpServer::Response{200, catalogue + QByteArray(4000, ' '), Behaviour::CloseMidBody, {}}
-        << kParseFailed;
+        << kParseFailed + QStringLiteral("\n错误代码：-2（连接被服务器关闭）");
     QTest::newRow("stalls") << HttpServer::Response{200, catalogue, Behaviour::Stall, {}}
-                            << kParseFailed;
+                            << kParseFailed + QStringLiteral("\n错误代码：-5（连接超时）");
     QTest::newRow("huge body") << HttpServer::Response{200,
                                                        catalogue + QByteArray(3 * 1024 * 1024, ' '),
                                                        Behaviour::Normal,
                                                        {}}
-                               << kParseFailed;
+                               << kParseFailed +
+                                      QStringLiteral("\n错误代码：-1002（文件超过大小上限）");
     QTest::newRow("redirects in a loop")
-        << HttpServer::Response{302, {}, Behaviour::Redirect, "/KU.txt"} << kParseFailed;
+        << HttpServer::Response{302, {}, Behaviour::Redirect, "/KU.txt"}
+        << kParseFailed + QStringLiteral("\n错误代码：-10（重定向次数过多）");
     QTest::newRow("not GBK") << HttpServer::Response{200,
                                                      QStringLiteral("公告：x\r\n[A] \r\n").toUtf8(),
                                                      Behaviour::Normal,
                                                      {}}
-                             << kUpdateFailed;
+                             << kUpdateFailed + QStringLiteral("\n库服务器返回的不是库列表");
 }
 
 void TestFaults::misbehavingCatalogueServer()
@@ -191,7 +192,7 @@ void TestFaults::misbehavingArchiveServer_data()
         << QStringLiteral("解压失败\n");
     QTest::newRow("body beyond the download limit")
         << HttpServer::Response{200, zip + QByteArray(2 * 1024 * 1024, 'x'), Behaviour::Normal, {}}
-        << failed + "-2";
+        << failed + QStringLiteral("-1002（文件超过大小上限）");
 }
 
 void TestFaults::misbehavingArchiveServer()
@@ -224,7 +225,8 @@ void TestFaults::readOnlyDataFolder()
     f.server.serve(QStringLiteral("/KU.txt"), testing::toGbk(QStringLiteral("公告：新的\r\n")));
     f.form->catalogue().Command10_Click();
     testing::waitForCatalogue(*f.form);
-    QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed});
+    QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed + QStringLiteral("\n无法保存库列表缓存 ") +
+                                          f.program.cacheFile()});
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
     // The archive folder is read-only too: a download cannot land there.
     f.boxes.clear();

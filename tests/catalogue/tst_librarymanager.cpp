@@ -108,8 +108,16 @@ void TestLibraryManager::boardFit_data()
                                        << "ESP32" << true;
     QTest::newRow("semicolons") << "uno;mega；esp32"
                                 << "mega" << true;
-    QTest::newRow("slash and blanks") << "uno / nano esp32"
-                                      << "nano" << true;
+    QTest::newRow("slash") << "uno / nano"
+                           << "nano" << true;
+    QTest::newRow("blanks do not separate") << "uno nano"
+                                            << "nano" << false;
+    QTest::newRow("case, blank and underscore") << "Arduino UNO"
+                                                << "arduino_uno" << true;
+    QTest::newRow("hyphen and blank") << "ESP32-S3、Arduino-Nano"
+                                      << "arduino nano" << true;
+    QTest::newRow("only separators asks nothing") << " 、 ,"
+                                                  << "uno" << true;
     QTest::newRow("whole words only") << "esp32s3"
                                       << "esp32" << false;
     QTest::newRow("other board") << "microbit"
@@ -136,6 +144,14 @@ void TestLibraryManager::status_data()
         << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=0.9\r\n") << "1.0" << int(S::Updatable);
     QTest::newRow("quoted versions compare as values")
         << QByteArray("[Lib]\r\n库名=Lib\r\n库版本='1.0'\r\n") << "\"1.0\"" << int(S::Installed);
+    QTest::newRow("catalogue older than installed")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=1.10\r\n") << "1.9" << int(S::Installed);
+    QTest::newRow("dotted numbers, not text")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=1.9\r\n") << "1.10" << int(S::Updatable);
+    QTest::newRow("same number written longer")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=1.0\r\n") << "1.0.0" << int(S::Updatable);
+    QTest::newRow("text versions: any difference")
+        << QByteArray("[Lib]\r\n库名=Lib\r\n库版本=beta\r\n") << "alpha" << int(S::Updatable);
     QTest::newRow("no readme") << QByteArray() << "1.0" << int(S::NotInstalled);
     QTest::newRow("readme without name")
         << QByteArray("[Lib]\r\n库版本=1.0\r\n") << "1.0" << int(S::NotInstalled);

@@ -37,11 +37,7 @@ Entries libraryArchive(const QString& name)
 struct Fixture : testing::WindowFixture
 {
     Fixture() : WindowFixture({kBoard}) { form->transferTimeoutMs = 2000; }
-    void select(const QString& library)
-    {
-        form->List2->addItem(library);
-        form->List2->setCurrentRow(form->List2->count() - 1);
-    }
+    void select(const QString& library) { testing::offerLibrary(*form, library); }
 };
 
 } // namespace
@@ -87,7 +83,8 @@ void TestNetworkInstall::install_data()
         << QStringList{} << false;
     QTest::newRow("archive missing on server")
         << lib << Entries{} << 404 << QList<int>{}
-        << QStringList{QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404")}
+        << QStringList{QStringLiteral(
+               "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）")}
         << QStringList{} << false;
     QTest::newRow("traversal entry")
         << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}

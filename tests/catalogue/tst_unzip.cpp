@@ -14,6 +14,9 @@ Q_DECLARE_METATYPE(Entries)
 
 namespace {
 
+// What the program writes into each of its staging folders.
+const QByteArray kMarker = "Corvalen staging folder; removed when done.\n";
+
 // Every path below `root`, relative, sorted; hidden ones too.
 QStringList tree(const QString& root)
 {
@@ -56,6 +59,7 @@ private slots:
     void damagedArchiveLeavesInstalledCopy();
     void createsOnlyTheLastLevel();
     void removesStagingLeftByAKilledInstall();
+    void leavesWhatIsNotItsOwn();
     void killedTwoRenameSwapIsUndone();
     void twoRenameSwapFailingHalfwayKeepsOldCopy();
     void allOrNothing();
@@ -220,9 +224,14 @@ void TestUnzip::removesStagingLeftByAKilledInstall()
     const QString target = dir.filePath(QStringLiteral("ThirdParty"));
     // Left by a killed install a moment ago: no lock, or the lock of a program that is gone.
     const QString orphan = target + QStringLiteral("/.corvalen-unpack-aaaaaa");
+    testing::writeFile(orphan + QStringLiteral("/.corvalen-staging"), kMarker);
     testing::writeFile(orphan + QStringLiteral("/Lib/a.txt"), "a");
+    // Killed between making its folder and finishing the marker: nothing else inside.
+    const QString unfinished = target + QStringLiteral("/.corvalen-copy-dddddd");
+    testing::writeFile(unfinished + QStringLiteral("/.corvalen-staging"), kMarker.left(10));
     // Owned by an install still at work (this process holds its lock).
     const QString busy = target + QStringLiteral("/.corvalen-unpack-bbbbbb");
+    testing::writeFile(busy + QStringLiteral("/.corvalen-staging"), kMarker);
     testing::writeFile(busy + QStringLiteral("/Lib/a.txt"), "a");
     QLockFile lock(busy + QStringLiteral(".lock"));
     QVERIFY(lock.tryLock(0));
@@ -231,6 +240,7 @@ void TestUnzip::removesStagingLeftByAKilledInstall()
     QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/a.txt", "a")}));
     QVERIFY(unzip::unzipFile(zip, target).ok);
     QVERIFY(!QFileInfo::exists(orphan));
+    QVERIFY(!QFileInfo::exists(unfinished));
     QVERIFY(QFileInfo::exists(busy + QStringLiteral("/Lib/a.txt")));
 }
 
@@ -242,7 +252,7 @@ void TestUnzip::killedTwoRenameSwapIsUndone()
     // What a kill between the two renames leaves: the old copy moved aside inside the
     // staging folder, the new one not yet in place.
     const QString staging = target + QStringLiteral("/.corvalen-unpack-cccccc");
-    QVERIFY(QDir().mkpath(staging));
+    testing::writeFile(staging + QStringLiteral("/.corvalen-staging"), kMarker);
     QVERIFY(QDir().rename(target + QStringLiteral("/Lib"),
                           staging + QStringLiteral("/Lib.corvalen-old")));
     testing::writeFile(staging + QStringLiteral("/Lib/readme.txt"), "new");
@@ -250,6 +260,48 @@ void TestUnzip::killedTwoRenameSwapIsUndone()
     foldertree::recoverInterrupted(target);
     QCOMPARE(topLevel(target), QStringList{"Lib"});
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("old"));
+}
+
+void TestUnzip::leavesWhatIsNotItsOwn()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    // A user's folder that merely starts like a staging folder.
+    testing::writeFile(target + QStringLiteral("/.corvalen-notes/todo.txt"), "mine");
+    // The staging form without the marker: not proven to be the program's.
+    testing::writeFile(target + QStringLiteral("/.corvalen-unpack-eeeeee/Lib.corvalen-old/a.txt"),
+                       "mine");
+    // A marker that is a link, and a staging name that is a link to a folder elsewhere.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    testing::writeFile(elsewhere + QStringLiteral("/.corvalen-staging"), kMarker);
+    testing::writeFile(elsewhere + QStringLiteral("/Lib.corvalen-old/a.txt"), "elsewhere");
+    testing::writeFile(elsewhere + QStringLiteral("/keep.txt"), "elsewhere");
+#ifdef Q_OS_WIN
+    const bool links = false; // folder links need rights Wine's tests do not have
+#else
+    const bool links = QFile::link(elsewhere, target + QStringLiteral("/.corvalen-x"));
+    QVERIFY(links);
+    QVERIFY(QFile::link(elsewhere, target + QStringLiteral("/.corvalen-unpack-abcdef")));
+#endif
+
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/a.txt", "new")}));
+    QVERIFY(unzip::unzipFile(zip, target).ok); // cleans before it installs
+    foldertree::recoverInterrupted(target);    // and what a start does
+
+    QCOMPARE(testing::readFile(target + QStringLiteral("/.corvalen-notes/todo.txt")),
+             QByteArray("mine"));
+    QCOMPARE(testing::readFile(target +
+                               QStringLiteral("/.corvalen-unpack-eeeeee/Lib.corvalen-old/a.txt")),
+             QByteArray("mine"));
+    QCOMPARE(testing::readFile(elsewhere + QStringLiteral("/keep.txt")), QByteArray("elsewhere"));
+    QCOMPARE(testing::readFile(elsewhere + QStringLiteral("/Lib.corvalen-old/a.txt")),
+             QByteArray("elsewhere"));
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/a.txt")), QByteArray("new"));
+    if (links) {
+        QVERIFY(QFileInfo(target + QStringLiteral("/.corvalen-x")).isSymLink());
+        QVERIFY(QFileInfo(target + QStringLiteral("/.corvalen-unpack-abcdef")).isSymLink());
+    }
 }
 
 void TestUnzip::twoRenameSwapFailingHalfwayKeepsOldCopy()
@@ -296,7 +348,7 @@ void TestUnzip::allOrNothing()
 void TestUnzip::bounds_data()
 {
     QTest::addColumn<Entries>("entries");
-    QTest::addColumn<bool>("requireFolder");
+    QTest::addColumn<bool>("library");  // a library archive for "Lib", or an example's
     QTest::addColumn<QString>("error"); // empty: installs
 
     QTest::newRow("ordinary library")
@@ -314,7 +366,24 @@ void TestUnzip::bounds_data()
     QTest::newRow("bomb ratio") << Entries{zipmaker::zeros("Lib/zeros.bin", 900 * 1024)} << true
                                 << QStringLiteral("压缩比");
     QTest::newRow("no library folder")
-        << Entries{zipmaker::file("loose.txt", "x")} << true << QStringLiteral("没有库文件夹");
+        << Entries{zipmaker::file("loose.txt", "x")} << true
+        << QStringLiteral("压缩包里没有【Lib】文件夹（有：loose.txt）");
+    QTest::newRow("another library's folder")
+        << Entries{zipmaker::file("Beta/readme.txt", "x")} << true
+        << QStringLiteral("压缩包里没有【Lib】文件夹（有：Beta）");
+    QTest::newRow("name differs in case only")
+        << Entries{zipmaker::file("lib/readme.txt", "x")} << true
+        << QStringLiteral("压缩包里没有【Lib】文件夹（有：lib）");
+    QTest::newRow("library folder and more")
+        << Entries{zipmaker::file("Lib/readme.txt", "x"), zipmaker::file("Beta/readme.txt", "x"),
+                   zipmaker::file("notes.txt", "x")}
+        << true << QStringLiteral("压缩包里除了【Lib】文件夹还有：Beta、notes.txt");
+    QTest::newRow("a staging folder's name")
+        << Entries{zipmaker::file(".corvalen-unpack-1/Lib/a.txt", "x")} << false
+        << QStringLiteral("不安全的路径");
+    QTest::newRow("several folders are fine for examples")
+        << Entries{zipmaker::file("A/a.mix", "x"), zipmaker::file("B/b.mix", "x")} << false
+        << QString();
     QTest::newRow("loose file is fine for examples")
         << Entries{zipmaker::file("a.mix", "x")} << false << QString();
 }
@@ -322,14 +391,15 @@ void TestUnzip::bounds_data()
 void TestUnzip::bounds()
 {
     QFETCH(Entries, entries);
-    QFETCH(bool, requireFolder);
+    QFETCH(bool, library);
     QFETCH(QString, error);
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("a.zip"));
     QVERIFY(zipmaker::write(zip, entries));
     const QString target = dir.filePath(QStringLiteral("ThirdParty"));
     unzip::Options options;
-    options.requireFolder = requireFolder;
+    if (library)
+        options.libraryName = QStringLiteral("Lib");
     options.maxUnpackedBytes = 1024 * 1024;
     options.maxEntries = 50;
     options.maxRatio = 100;

@@ -206,6 +206,10 @@ void TestVerify::signatures_data()
                                           << "公钥";
         QTest::addRow("%s: garbage", mode) << prehashed << "garbage"
                                            << "格式不正确";
+        QTest::addRow("%s: comment ending in blanks", mode) << prehashed << "blanks"
+                                                            << "";
+        QTest::addRow("%s: blanks cut from the comment", mode) << prehashed << "cut blanks"
+                                                               << "可信注释";
     }
 }
 
@@ -216,7 +220,12 @@ void TestVerify::signatures()
     QFETCH(QString, error);
     testing::TestSigner signer;
     QByteArray message = "abc  KU.txt\n";
-    QByteArray signature = signer.sign(message, prehashed);
+    const QByteArray comment = change.contains(QLatin1String("blanks"))
+                                   ? QByteArray("timestamp:1767268800 lesson  \t ")
+                                   : QByteArray("timestamp:1767268800");
+    QByteArray signature = signer.sign(message, prehashed, comment);
+    if (change == QLatin1String("cut blanks"))
+        signature.replace(comment, comment.trimmed());
     QString key = signer.publicKey();
     if (change == QLatin1String("message"))
         message += "x";
@@ -247,7 +256,8 @@ void TestVerify::minisignToolInterop()
     const QString sums = dir.filePath(QStringLiteral("KU.sha256"));
     testing::writeFile(sums, "0123  KU.txt\n");
     for (const bool legacy : {false, true}) {
-        QStringList args = {"-S", "-s", sec, "-m", sums};
+        // A trusted comment ending in blanks is signed as it stands.
+        QStringList args = {"-S", "-s", sec, "-m", sums, "-t", "lesson 3  "};
         if (legacy)
             args << "-l";
         QCOMPARE(QProcess::execute(tool, args), 0);

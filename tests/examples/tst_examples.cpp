@@ -143,7 +143,9 @@ void TestExamples::refusedExamples_data()
                                         << QStringLiteral("Varnoa程序路径选择错误,请重新选择！");
     QTest::newRow("download fails")
         << "x[b1]"
-        << "exe" << 404 << QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：404");
+        << "exe" << 404
+        << QStringLiteral(
+               "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）");
     QTest::newRow("archive cannot be unpacked") << "x[bad]"
                                                 << "exe" << 200 << QStringLiteral("解压失败\n");
 }

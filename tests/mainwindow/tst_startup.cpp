@@ -109,7 +109,8 @@ void TestStartup::storedPathToMissingInstallation()
     QVERIFY(form.Command17->isEnabled());
     QCOMPARE(form.Combo2->count(), 1);
     QCOMPARE(form.Combo2->itemText(0), QStringLiteral("uno"));
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！")});
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！\n"
+                                                       "错误代码：-1（服务器拒绝连接）")});
     QVERIFY(!form.Label2->isHidden());
 }
 
@@ -147,6 +148,8 @@ void TestStartup::startFinishesAKilledInstall()
     // An update of Motor killed between its two renames, and things that are no folders.
     const QString thirdParty = varnoa.thirdParty(QStringLiteral("uno"));
     const QString staging = thirdParty + QStringLiteral("/.corvalen-unpack-0dead0");
+    testing::writeFile(staging + QStringLiteral("/.corvalen-staging"),
+                       "Corvalen staging folder; removed when done.\n");
     testing::writeFile(staging + QStringLiteral("/Motor.corvalen-old/readme.txt"), "old");
     testing::writeFile(staging + QStringLiteral("/Motor/readme.txt"), "new");
     QFile::link(thirdParty + QStringLiteral("/nowhere"), thirdParty + QStringLiteral("/DeadLink"));

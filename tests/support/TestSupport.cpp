@@ -203,6 +203,15 @@ QByteArray catalogueText(const QStringList& lines)
     return out;
 }
 
+void offerLibrary(Form1& form, const QString& library)
+{
+    if (form.accepted.catalogue.isEmpty())
+        form.accepted.catalogue = catalogueText({QStringLiteral("公告：x")});
+    form.accepted.catalogue += catalogueText({QLatin1Char('[') + library + QStringLiteral("] ")});
+    form.List2->addItem(library);
+    form.List2->setCurrentRow(form.List2->count() - 1);
+}
+
 QString installQuestion(const QString& library, const QString& board)
 {
     return QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);

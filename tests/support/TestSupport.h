@@ -121,6 +121,10 @@ private:
 // A catalogue in GBK with CR LF line ends.
 QByteArray catalogueText(const QStringList& lines);
 
+// Puts a library into the window's accepted catalogue (a section of its own) and the
+// network list, and selects it: what a fetched catalogue listing it would do.
+void offerLibrary(Form1& form, const QString& library);
+
 // The install dialogue shared by the network install and the install from disk.
 inline const QString kInstalled = QStringLiteral("安装成功");
 inline const QString kOpenVarnoa = QStringLiteral("是否打开Varnoa？");

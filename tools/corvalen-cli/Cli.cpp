@@ -1,8 +1,11 @@
 #include "Cli.h"
 
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
+#include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
@@ -25,20 +28,56 @@ constexpr int kOk = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsage = 2;
 
-const char* kHelp =
-    "用法：corvalen-cli 命令 [选项]\n"
-    "  list [--board 板卡]            列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
-    "  install 库名... --board 板卡   下载、校验并安装这些库\n"
-    "  update --board 板卡            更新该板卡中所有可更新的库\n"
-    "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 Halvik\\ku\\Huishou）\n"
-    "  boards                         列出 Varnoa 安装中的板卡\n"
-    "选项：\n"
-    "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
-    "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
-    "  --help           显示本说明\n"
-    "  --version        显示版本\n"
-    "结果每个库一行写到标准输出，进度写到标准错误。\n"
-    "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用\n";
+QString help()
+{
+    return QStringLiteral(
+               "用法：corvalen-cli 命令 [选项]\n"
+               "  list [--board 板卡]            "
+               "列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
+               "  install 库名... --board 板卡   下载、校验并安装这些库\n"
+               "  update --board 板卡            更新该板卡中所有可更新的库\n"
+               "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 %1）\n"
+               "  boards                         列出 Varnoa 安装中的板卡\n"
+               "选项：\n"
+               "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
+               "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
+               "  --force          安装适用板卡不符的库\n"
+               "  --help           显示本说明\n"
+               "  --version        显示版本\n"
+               "结果每个库一行写到标准输出，进度写到标准错误。\n"
+               "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用\n")
+        .arg(QDir::toNativeSeparators(QStringLiteral("Halvik/ku/Huishou")));
+}
+
+// The command line's answers to the install operation: --force decides the board fit,
+// the confirmation is taken as yes, progress goes to standard error.
+class CliQuestions : public install::Questions
+{
+public:
+    CliQuestions(bool force, QTextStream& err) : m_force(force), m_err(err) {}
+
+    bool installDespiteBoard(const QString&, const QString&, const QString&) override
+    {
+        return m_force;
+    }
+    bool confirmUnpack(const QString&, const QString&) override { return true; }
+    http::Result download(http::Transfer& transfer, const QString& library) override
+    {
+        m_err << "正在下载 " << library << ".zip …\n";
+        m_err.flush();
+        return http::runBlocking(transfer);
+    }
+    foldertree::Progress unpacking(const QString& library) override
+    {
+        m_err << "正在解压 " << library << ".zip …\n";
+        m_err.flush();
+        return {};
+    }
+
+private:
+    bool m_force;
+    QTextStream& m_err;
+};
 
 struct Options
 {
@@ -47,6 +86,9 @@ struct Options
     QString board;
     QString host;
     QString server;
+    bool force = false;
+    bool help = false;
+    bool version = false;
 };
 
 class Session
@@ -85,7 +127,7 @@ public:
         if (withBoard && (!hostUsable() || !boardUsable(board)))
             return kUsage;
         const QString folder = withBoard ? thirdParty(board) : QString();
-        for (const libraryops::Entry& entry : libraryops::entries(m_catalogue, folder)) {
+        for (const libraryops::Entry& entry : libraryops::entries(m_accepted.catalogue, folder)) {
             m_out << entry.name << '\t' << entry.remoteVersion;
             if (withBoard)
                 m_out << '\t' << libraryops::statusText(entry.status) << '\t' << entry.localVersion;
@@ -102,7 +144,7 @@ public:
         }
         if (!hostUsable() || !boardUsable(m_options.board) || !fetchCatalogue())
             return kUsage;
-        const auto listed = libraryops::entries(m_catalogue, thirdParty(m_options.board));
+        const auto listed = libraryops::entries(m_accepted.catalogue, thirdParty(m_options.board));
         if (m_options.command == QLatin1String("update")) {
             names.clear();
             for (const libraryops::Entry& entry : listed) {
@@ -112,13 +154,19 @@ public:
             if (names.isEmpty())
                 m_err << "没有可更新的库。\n";
         }
+        CliQuestions questions(m_options.force, m_err);
+        const install::Job job{m_place, m_host, m_options.board, names};
         int failed = 0;
-        for (const QString& name : names) {
-            const QString problem = installOne(name, listed);
-            if (problem.isEmpty()) {
-                m_out << "已安装\t" << name << '\n';
+        for (const install::LibraryResult& result :
+             install::run(m_network, job, m_accepted, questions)) {
+            if (result.ok) {
+                m_out << "已安装\t" << result.name << '\n';
             } else {
-                m_out << "失败\t" << name << '\t' << problem << '\n';
+                const QString reason = result.step == install::Step::Unpack
+                                           ? QStringLiteral("解压失败：") + result.reason
+                                           : result.reason;
+                m_out << "失败\t" << result.name << '\t'
+                      << QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
                 ++failed;
             }
             m_out.flush();
@@ -178,6 +226,7 @@ private:
         m_err << "正在获取库列表：" << m_place.serverBase << "KU.txt\n";
         m_err.flush();
         http::Options options;
+        options.maxBodyBytes = limits::kMaxCatalogueBytes;
         CatalogueFetch fetch(m_network,
                              server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
                              m_place.publicKey, options);
@@ -186,47 +235,32 @@ private:
         fetch.start();
         loop.exec();
         const CatalogueFetch::Result& result = fetch.result();
-        if (!result.catalogue.ok || !catalogue::looksLikeCatalogue(result.catalogue.body)) {
+        if (!result.catalogue.ok) {
             const QString certificate = http::certificateProblem(result.catalogue);
-            m_err << "库文件更新失败！请检查网络后重试！错误代码：" << result.catalogue.code
+            m_err << "库文件更新失败！请检查网络后重试！" << http::errorLine(result.catalogue)
                   << '\n';
             if (!certificate.isEmpty())
                 m_err << certificate << '\n';
             return false;
         }
-        if (!result.refused.isEmpty()) {
-            m_err << "库列表校验失败：" << result.refused << '\n';
+        const acceptance::Verdict verdict =
+            acceptance::accept(m_paths, result, !m_place.publicKey.isEmpty(), m_accepted);
+        switch (verdict.refusal) {
+        case acceptance::Refusal::None:
+            return true;
+        case acceptance::Refusal::NotStored:
+            // The run goes on with what it fetched and checked.
+            m_err << "注意：" << verdict.reason << '\n';
+            m_accepted = acceptance::Accepted{result.catalogue.body, result.sums,
+                                              !m_place.publicKey.isEmpty()};
+            return true;
+        case acceptance::Refusal::NotCatalogue:
+            m_err << "库文件更新失败！" << verdict.reason << '\n';
+            return false;
+        default:
+            m_err << "库列表校验失败：" << verdict.reason << '\n';
             return false;
         }
-        if (!libraryops::storeCatalogue(m_paths, result))
-            m_err << "注意：无法保存库列表缓存 " << m_paths.catalogueCache() << '\n';
-        m_catalogue = result.catalogue.body;
-        return true;
-    }
-
-    QString installOne(const QString& name, const QList<libraryops::Entry>& listed)
-    {
-        const bool known = std::any_of(listed.begin(), listed.end(),
-                                       [&](const auto& entry) { return entry.name == name; });
-        if (!known)
-            return QStringLiteral("库列表中没有这个库");
-        if (!isSafePathComponent(name))
-            return QStringLiteral("库名称不能用作文件夹名");
-        m_err << "正在下载 " << name << ".zip …\n";
-        m_err.flush();
-        const libraryops::Outcome downloaded =
-            libraryops::downloadArchive(m_network, m_place, name, [](http::Transfer& transfer) {
-                return http::runBlocking(transfer);
-            });
-        if (!downloaded.ok)
-            return downloaded.error;
-        m_err << "正在解压 " << name << ".zip …\n";
-        m_err.flush();
-        unzip::Options options;
-        options.requireFolder = true;
-        const unzip::Result unpacked =
-            unzip::unzipFile(m_paths.archiveFile(name), thirdParty(m_options.board), options);
-        return unpacked.ok ? QString() : QStringLiteral("解压失败：") + unpacked.error;
     }
 
     DataPaths m_paths;
@@ -237,7 +271,7 @@ private:
     QNetworkAccessManager m_network;
     libraryops::Place m_place;
     QString m_host;
-    QByteArray m_catalogue;
+    acceptance::Accepted m_accepted;
 };
 
 } // namespace
@@ -246,39 +280,46 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         QTextStream& err)
 {
     Options options;
+    // Every word is read first: a mistake is named even when --help comes after it.
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         const auto value = [&](QString& into) {
-            if (i + 1 >= arguments.size())
+            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
                 return false;
             into = arguments[++i];
             return true;
         };
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << kHelp;
-            return kOk;
-        }
-        if (a == QLatin1String("--version")) {
-            out << "corvalen-cli " << config::kVersionText << '\n';
-            return kOk;
-        }
         bool ok = true;
-        if (a == QLatin1String("--board"))
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            options.help = true;
+        else if (a == QLatin1String("--version"))
+            options.version = true;
+        else if (a == QLatin1String("--force"))
+            options.force = true;
+        else if (a == QLatin1String("--board"))
             ok = value(options.board);
         else if (a == QLatin1String("--host"))
             ok = value(options.host);
         else if (a == QLatin1String("--server"))
             ok = value(options.server);
-        else if (a.startsWith(QLatin1String("--")))
+        else if (a.startsWith(QLatin1Char('-')))
             ok = false;
         else if (options.command.isEmpty())
             options.command = a;
         else
             options.names << a;
         if (!ok) {
-            err << "无法识别的参数：" << a << "\n\n" << kHelp;
+            err << "无法识别的参数：" << a << "\n\n" << help();
             return kUsage;
         }
+    }
+    if (options.help) {
+        out << help();
+        return kOk;
+    }
+    if (options.version) {
+        out << "corvalen-cli " << config::kVersionText << '\n';
+        return kOk;
     }
     Session session(programFolder, options, out, err);
     if (options.command == QLatin1String("boards") && options.names.isEmpty())
@@ -294,7 +335,7 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
                                       : QStringLiteral("无法识别的命令或参数：") + options.command)
         << "\n\n"
-        << kHelp;
+        << help();
     return kUsage;
 }
 

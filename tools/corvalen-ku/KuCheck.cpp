@@ -103,9 +103,9 @@ void Checker::checkSectionHeader(int number, const QString& line)
     if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')) ||
         after.contains(QLatin1Char(']')))
         problem(number, QStringLiteral("库名里不能有“[”或“]”：%1").arg(line));
-    if (!isSafePathComponent(name))
+    if (!isSafeLibraryName(name))
         problem(number, QStringLiteral("库名不能用作文件夹名（%1）：%2")
-                            .arg(unsafeComponentReason(name), name));
+                            .arg(unsafeLibraryNameReason(name), name));
     for (const QString& key : allKeys()) {
         if (name.startsWith(key))
             problem(number,
@@ -221,7 +221,7 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
         return result;
     }
     for (const catalogue::Event& event : catalogue::parse(catalogue)) {
-        if (event.kind != catalogue::Event::Kind::Library || !isSafePathComponent(event.text))
+        if (event.kind != catalogue::Event::Kind::Library || !isSafeLibraryName(event.text))
             continue;
         const QString& library = event.text;
         const QString zip = QDir(archiveFolder).filePath(library + QStringLiteral(".zip"));

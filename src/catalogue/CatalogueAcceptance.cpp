@@ -1,0 +1,207 @@
+#include "catalogue/CatalogueAcceptance.h"
+
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/Limits.h"
+#include "settings/AtomicWrite.h"
+#include "settings/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace acceptance {
+namespace {
+
+// Beside the cache: the 库更新 date and the versions of the last signed catalogue
+// accepted here, one "key=value" line each, UTF-8.
+QString stateFile(const DataPaths& paths)
+{
+    return QFileInfo(paths.catalogueCache()).dir().filePath(QStringLiteral("KU.accepted"));
+}
+
+struct SignedState
+{
+    QList<int> date;
+    QHash<QString, QString> versions; // by lower-case name
+};
+
+SignedState stateOf(const QByteArray& catalogue)
+{
+    SignedState state;
+    state.date = libraryDate(catalogue);
+    const auto sections = profile::readSections(catalogue, {QStringLiteral("库版本")});
+    for (auto it = sections.begin(); it != sections.end(); ++it)
+        state.versions.insert(it.key(), it.value().value(0));
+    return state;
+}
+
+QString dateText(const QList<int>& date)
+{
+    QStringList parts;
+    for (const int part : date)
+        parts << QString::number(part);
+    return parts.isEmpty() ? QStringLiteral("（无）") : parts.join(QLatin1Char('-'));
+}
+
+std::optional<SignedState> readState(const DataPaths& paths)
+{
+    QFile file(stateFile(paths));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    SignedState state;
+    for (const QByteArray& raw : file.read(limits::kMaxCatalogueBytes).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == QLatin1String("date")) {
+            for (const QString& part : value.split(QLatin1Char('-'), Qt::SkipEmptyParts))
+                state.date << part.toInt();
+        } else if (key.startsWith(QLatin1String("v:"))) {
+            state.versions.insert(key.mid(2), value);
+        }
+    }
+    return state;
+}
+
+bool writeState(const DataPaths& paths, const SignedState& state)
+{
+    QByteArray text = "date=" + dateText(state.date).toUtf8() + '\n';
+    if (state.date.isEmpty())
+        text = "date=\n";
+    for (auto it = state.versions.begin(); it != state.versions.end(); ++it)
+        text += "v:" + it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
+    return writeFileAtomically(stateFile(paths), text);
+}
+
+// Why `fresh` looks like an older signed catalogue than `last`, or empty.
+QString replayProblem(const SignedState& last, const SignedState& fresh)
+{
+    if (!last.date.isEmpty() && !fresh.date.isEmpty() && fresh.date < last.date)
+        return QStringLiteral("库列表的更新日期（%1）早于上次接受的库列表（%2），"
+                              "可能是旧的库列表被重新发送，已拒绝")
+            .arg(dateText(fresh.date), dateText(last.date));
+    if (fresh.date != last.date)
+        return {};
+    // The same date: a library may not go back to an older version.
+    for (auto it = fresh.versions.begin(); it != fresh.versions.end(); ++it) {
+        const auto order = libraryops::compareVersions(it.value(), last.versions.value(it.key()));
+        if (order && *order < 0)
+            return QStringLiteral("库列表中“%1”的版本（%2）比上次接受的（%3）旧，已拒绝")
+                .arg(it.key(), it.value(), last.versions.value(it.key()));
+    }
+    return {};
+}
+
+Verdict refuse(Refusal why, const QString& reason)
+{
+    return Verdict{why, reason};
+}
+
+} // namespace
+
+QList<int> libraryDate(const QByteArray& catalogue)
+{
+    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
+        if (event.kind != catalogue::Event::Kind::LibraryDate)
+            continue;
+        QList<int> date;
+        static const QRegularExpression digits(QStringLiteral("\\d+"));
+        for (auto it = digits.globalMatch(event.text); it.hasNext();)
+            date << it.next().captured().left(9).toInt();
+        return date;
+    }
+    return {};
+}
+
+QString budgetProblem(const QByteArray& catalogue)
+{
+    if (catalogue.size() > limits::kMaxCatalogueBytes)
+        return QStringLiteral("库列表超过 %1 MB").arg(limits::kMaxCatalogueBytes / (1024 * 1024));
+    // Counted on the bytes, before anything is decoded: GBK never uses CR, LF or "[" inside
+    // a character.
+    qsizetype lines = 0, sections = 0;
+    bool lineStart = true;
+    for (const char c : catalogue) {
+        if (c == '\r' || c == '\n') {
+            lines += c == '\r';
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '[')
+            ++sections;
+        lineStart = false;
+    }
+    if (lines > limits::kMaxCatalogueLines)
+        return QStringLiteral("库列表超过 %1 行").arg(limits::kMaxCatalogueLines);
+    if (sections > limits::kMaxLibraries)
+        return QStringLiteral("库列表中有 %1 个库，超过了 %2 个的上限")
+            .arg(sections)
+            .arg(limits::kMaxLibraries);
+    return {};
+}
+
+Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
+               bool signatureRequired, Accepted& accepted)
+{
+    const QByteArray& body = fetched.catalogue.body;
+    const QString budget = budgetProblem(body);
+    if (!budget.isEmpty())
+        return refuse(Refusal::TooLarge, budget);
+    if (body.trimmed().isEmpty())
+        return refuse(Refusal::NotCatalogue, QStringLiteral("库服务器返回了空的库列表"));
+    if (!catalogue::looksLikeCatalogue(body))
+        return refuse(Refusal::NotCatalogue, QStringLiteral("库服务器返回的不是库列表"));
+    if (!fetched.refused.isEmpty())
+        return refuse(Refusal::Unverified, fetched.refused);
+    const bool isSigned = signatureRequired && fetched.sums;
+    std::optional<SignedState> fresh;
+    if (isSigned) {
+        fresh = stateOf(body);
+        if (const auto last = readState(paths)) {
+            const QString replay = replayProblem(*last, *fresh);
+            if (!replay.isEmpty())
+                return refuse(Refusal::Replayed, replay);
+        }
+    }
+    if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
+        return refuse(Refusal::NotStored,
+                      QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
+    accepted = Accepted{body, fetched.sums, signatureRequired};
+    return {};
+}
+
+Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* problem)
+{
+    Accepted accepted;
+    accepted.signatureRequired = signatureRequired;
+    QFile cache(paths.catalogueCache());
+    if (!QFileInfo(cache.fileName()).isFile() || !cache.open(QIODevice::ReadOnly))
+        return accepted;
+    const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
+    const QString budget = budgetProblem(bytes);
+    if (problem)
+        *problem = budget;
+    if (!budget.isEmpty() || !catalogue::looksLikeCatalogue(bytes))
+        return accepted;
+    accepted.catalogue = bytes;
+    QFile sums(paths.checksumCache());
+    if (QFileInfo(sums.fileName()).isFile() && sums.open(QIODevice::ReadOnly)) {
+        accepted.sums = checksums::parse(sums.read(limits::kMaxCatalogueBytes));
+    }
+    return accepted;
+}
+
+QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path)
+{
+    if (!accepted.sums)
+        return accepted.signatureRequired
+                   ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
+                   : QString();
+    return checksums::mismatch(*accepted.sums, fileName, checksums::sha256OfFile(path));
+}
+
+} // namespace acceptance

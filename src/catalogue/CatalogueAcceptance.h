@@ -1,0 +1,65 @@
+#pragma once
+
+#include "catalogue/CatalogueFetch.h"
+#include "catalogue/Checksums.h"
+#include "settings/DataPaths.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Whether a fetched catalogue may replace the cache, in one place for the window and the
+// command line: it must look like a catalogue, stay within the byte, line and library
+// budgets, be vouched for by its checksums (and signature), and, when signed, must not be
+// older than the last signed catalogue accepted here (an old catalogue served again would
+// offer old versions as updates).
+namespace acceptance {
+
+// What one run accepted and checks its downloads against, kept in memory: another run
+// may replace the files of the cache at any moment.
+struct Accepted
+{
+    QByteArray catalogue;                // KU.txt as fetched
+    std::optional<checksums::List> sums; // its checksums, when the server has them
+    bool signatureRequired = false;      // a public key is configured
+};
+
+enum class Refusal
+{
+    None,
+    NotCatalogue, // an error page, an empty answer
+    TooLarge,     // over a budget
+    Unverified,   // checksums or signature do not vouch for it
+    Replayed,     // older than the last signed catalogue accepted here
+    NotStored     // the cache could not be written
+};
+
+struct Verdict
+{
+    Refusal refusal = Refusal::None;
+    QString reason; // for the user, when refused
+    bool ok() const { return refusal == Refusal::None; }
+};
+
+// Checks the catalogue bytes against the budgets before anything parses them: bytes,
+// lines and library sections. Empty when within them.
+QString budgetProblem(const QByteArray& catalogue);
+
+// Checks `fetched` (a transfer that succeeded) and stores it as the cache; on success
+// `accepted` holds what was accepted.
+Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
+               bool signatureRequired, Accepted& accepted);
+
+// The cache as the last accepted catalogue, read once (the window's start): empty
+// catalogue when there is no usable cache; `problem` says why a cache was not used when
+// it is over a budget.
+Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* problem = nullptr);
+
+// Checks an archive file against the accepted checksums: empty when it passes.
+QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path);
+
+// The date of a catalogue's 库更新 line as numbers ("2026年12月10日" -> 2026, 12, 10).
+QList<int> libraryDate(const QByteArray& catalogue);
+
+} // namespace acceptance

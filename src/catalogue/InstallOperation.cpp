@@ -1,0 +1,191 @@
+#include "catalogue/InstallOperation.h"
+
+#include "catalogue/CatalogueParser.h"
+#include "catalogue/LibraryFilter.h"
+#include "catalogue/LibraryInfo.h"
+#include "catalogue/Limits.h"
+#include "catalogue/SafeName.h"
+#include "catalogue/ServerAddress.h"
+#include "catalogue/Unzip.h"
+#include "host/HostPath.h"
+#include "settings/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace install {
+namespace {
+
+LibraryResult ended(const QString& name, Step step, const QString& reason)
+{
+    LibraryResult result;
+    result.name = name;
+    result.step = step;
+    result.reason = reason;
+    return result;
+}
+
+LibraryResult cancelledAt(const QString& name, Step step, const QString& reason)
+{
+    LibraryResult result = ended(name, step, reason);
+    result.cancelled = true;
+    return result;
+}
+
+QSet<QString> libraryNames(const QByteArray& catalogue)
+{
+    QSet<QString> names;
+    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
+        if (event.kind == catalogue::Event::Kind::Library)
+            names.insert(event.text);
+    }
+    return names;
+}
+
+// The board folder exists; the levels below it ("libraries/ThirdParty") are made when
+// missing, as real boards often lack them.
+QString prepareThirdParty(const Job& job, QString* error)
+{
+    const QString board =
+        QDir(hostpath::derive(job.hostPath, hostpath::boardsFolder())).filePath(job.board);
+    if (!isSafePathComponent(job.board) || !QFileInfo(board).isDir()) {
+        *error = QStringLiteral("找不到板卡文件夹 %1").arg(QDir::toNativeSeparators(board));
+        return {};
+    }
+    const QString folder = thirdPartyFolder(job.hostPath, job.board);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        *error = QStringLiteral("无法创建文件夹 %1").arg(folder);
+        return {};
+    }
+    return folder;
+}
+
+class Runner
+{
+public:
+    Runner(QNetworkAccessManager& network, const Job& job, const acceptance::Accepted& accepted,
+           Questions& questions)
+        : m_network(network), m_job(job), m_accepted(accepted), m_questions(questions),
+          m_known(libraryNames(accepted.catalogue))
+    {
+    }
+
+    LibraryResult one(const QString& name)
+    {
+        if (!m_known.contains(name))
+            return ended(name, Step::Checked, QStringLiteral("库列表中没有这个库"));
+        const QString unsafe = unsafeLibraryNameReason(name);
+        if (!unsafe.isEmpty())
+            return ended(name, Step::Checked,
+                         QStringLiteral("库名称不能用作文件夹名（%1）").arg(unsafe));
+        QString error;
+        const QString thirdParty = prepareThirdParty(m_job, &error);
+        if (thirdParty.isEmpty())
+            return ended(name, Step::Checked, error);
+        if (!fitsBoard(name, thirdParty))
+            return ended(name, Step::BoardFit, m_boardRefusal);
+
+        const QString fileName = name + QStringLiteral(".zip");
+        const QString archive = m_job.place.paths.archiveFile(name);
+        http::Transfer transfer(m_network, server::fileUrl(m_job.place.serverBase, fileName),
+                                archive, m_job.place.options);
+        LibraryResult downloaded = ended(name, Step::Download, {});
+        downloaded.transfer = m_questions.download(transfer, name);
+        if (downloaded.transfer.cancelled())
+            return cancelledAt(name, Step::Download, QStringLiteral("已取消下载"));
+        if (!downloaded.transfer.ok) {
+            const QString certificate = http::certificateProblem(downloaded.transfer);
+            downloaded.reason =
+                QStringLiteral("下载失败，") + http::errorLine(downloaded.transfer) +
+                (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate);
+            return downloaded;
+        }
+        if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
+            return ended(name, Step::Verify, wrong);
+        if (!m_questions.confirmUnpack(name, m_job.board))
+            return cancelledAt(name, Step::Confirm, QStringLiteral("已取消安装"));
+        // Again: the archive cache is shared with other runs, and time has passed.
+        if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
+            return ended(name, Step::Verify, wrong);
+
+        unzip::Options options;
+        options.libraryName = name;
+        options.progress = m_questions.unpacking(name);
+        const unzip::Result unpacked = unzip::unzipFile(archive, thirdParty, options);
+        m_questions.unpacked();
+        if (unpacked.cancelled)
+            return cancelledAt(name, Step::Unpack, QStringLiteral("已取消安装，原有的文件未改动"));
+        if (!unpacked.ok)
+            return ended(name, Step::Unpack, unpacked.error);
+        m_questions.installed(m_job.board, name);
+        LibraryResult done = ended(name, Step::Done, {});
+        done.ok = true;
+        return done;
+    }
+
+private:
+    // The catalogue's 适用板卡 names the board, or the library is already installed there
+    // (an update is no new decision), or the user says to go on.
+    bool fitsBoard(const QString& name, const QString& thirdParty)
+    {
+        const QString boards =
+            profile::readValue(m_accepted.catalogue, name, QStringLiteral("适用板卡"));
+        if (libraryfilter::fitsBoard(boards, m_job.board) || isInstalled(thirdParty, name))
+            return true;
+        if (m_questions.installDespiteBoard(name, boards, m_job.board))
+            return true;
+        m_boardRefusal =
+            QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符").arg(boards, m_job.board);
+        return false;
+    }
+
+    // A failed check deletes the archive: it is never unpacked and never kept.
+    QString verify(const QString& fileName, const QString& archive)
+    {
+        const QString wrong = acceptance::checkArchive(m_accepted, fileName, archive);
+        if (!wrong.isEmpty())
+            QFile::remove(archive);
+        return wrong;
+    }
+
+    QNetworkAccessManager& m_network;
+    const Job& m_job;
+    const acceptance::Accepted& m_accepted;
+    Questions& m_questions;
+    const QSet<QString> m_known;
+    QString m_boardRefusal;
+};
+
+} // namespace
+
+QString thirdPartyFolder(const QString& hostPath, const QString& board)
+{
+    return hostpath::derive(hostPath, hostpath::thirdPartyFolder(board));
+}
+
+bool isInstalled(const QString& thirdParty, const QString& library)
+{
+    QFile readme(QDir(thirdParty).filePath(library + QStringLiteral("/readme.txt")));
+    if (!QFileInfo(readme.fileName()).isFile() || !readme.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList local =
+        profile::readValues(readme.read(limits::kMaxReadmeBytes), library, libinfo::readmeKeys());
+    return !local.value(0).isEmpty();
+}
+
+QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,
+                         const acceptance::Accepted& accepted, Questions& questions)
+{
+    Runner runner(network, job, accepted, questions);
+    QList<LibraryResult> results;
+    for (int i = 0; i < job.names.size(); ++i) {
+        if (!questions.starting(i, int(job.names.size()), job.names[i]))
+            break;
+        results.append(runner.one(job.names[i]));
+    }
+    return results;
+}
+
+} // namespace install

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "catalogue/CatalogueAcceptance.h"
+#include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryOps.h"
+#include "locallibs/FolderTree.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QNetworkAccessManager;
+
+// Installing libraries from the library server into a board, one operation for the window
+// (安装库, 全部更新) and the command line (install, update): the catalogue's own checks,
+// the board-fit rule, the download with progress, the check against the checksums the run
+// accepted, the staged unpack and swap. It asks its questions and reports through
+// Questions; the window answers with message boxes, the command line with its options.
+namespace install {
+
+// How far one library got.
+enum class Step
+{
+    Checked,  // refused before anything was downloaded: unknown, unsafe name, no board
+    BoardFit, // the library is not for this board and the answer was no
+    Download,
+    Verify,  // the archive does not match the accepted checksums
+    Confirm, // the user declined between download and unpack
+    Unpack,
+    Done
+};
+
+struct LibraryResult
+{
+    QString name;
+    bool ok = false;
+    bool cancelled = false; // the user's own cancel or "no"; never a failure
+    Step step = Step::Checked;
+    QString reason;        // what went wrong, for the user
+    http::Result transfer; // the download, when it ended there
+};
+
+class Questions
+{
+public:
+    virtual ~Questions() = default;
+    // The library's 适用板卡 does not name the board, and it is not installed there yet.
+    virtual bool installDespiteBoard(const QString& library, const QString& boards,
+                                     const QString& board) = 0;
+    // Between download and unpack.
+    virtual bool confirmUnpack(const QString& library, const QString& board) = 0;
+    // Runs the download of one archive to its end, showing its progress.
+    virtual http::Result download(http::Transfer& transfer, const QString& library) = 0;
+    // Progress of unpacking one archive (returning false cancels), and its end.
+    virtual foldertree::Progress unpacking(const QString& library) = 0;
+    virtual void unpacked() {}
+    // Before library `index` (from 0) of `total`; false stops the run there.
+    virtual bool starting(int index, int total, const QString& library)
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(total);
+        Q_UNUSED(library);
+        return true;
+    }
+    // A library is now in the board's folder: lists and panels follow.
+    virtual void installed(const QString& board, const QString& library)
+    {
+        Q_UNUSED(board);
+        Q_UNUSED(library);
+    }
+};
+
+struct Job
+{
+    libraryops::Place place; // data folder, server, key, download options
+    QString hostPath;        // Varnoa.exe
+    QString board;
+    QStringList names;
+};
+
+// The board's library folder ("…/<board>/libraries/ThirdParty") for a host path.
+QString thirdPartyFolder(const QString& hostPath, const QString& board);
+
+// True when the board's library folder holds `library` with a readme.txt naming it.
+bool isInstalled(const QString& thirdParty, const QString& library);
+
+// Installs the libraries of the job in order; a library that fails keeps its installed
+// copy and the others go on. One result per library started.
+QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,
+                         const acceptance::Accepted& accepted, Questions& questions);
+
+} // namespace install
