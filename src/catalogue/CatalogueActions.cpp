@@ -78,20 +78,46 @@ void CatalogueActions::showCache()
     }
 }
 
-void CatalogueActions::failedQuietly(const QString& reason)
+void CatalogueActions::failedQuietly(const http::Result& result)
 {
-    m_form.Label2->show();
-    m_form.Label2->setToolTip(reason);
-    m_form.Label2->setAccessibleDescription(reason);
-    m_form.FetchState->setText(reason);
+    // The reason in words beside the retry link; the whole line as its tooltip.
+    const QString line =
+        QStringLiteral("无法更新库列表，") +
+        (result.ok ? QStringLiteral("库服务器返回的不是库列表") : http::errorLine(result));
+    m_form.FetchState->setText(result.ok ? QStringLiteral("不是库列表")
+                                         : http::reason(result.code));
+    m_form.FetchState->setToolTip(line);
     m_form.FetchState->show();
+    m_form.Label2->setToolTip(line);
+    m_form.Label2->setAccessibleDescription(line);
+    m_form.Label2->show();
+    layoutVersionFrame();
     askVersionQuestion(m_form.latestVersion);
+}
+
+void CatalogueActions::layoutVersionFrame()
+{
+    // The fetch state, the retry link and the new-version link share the left of the
+    // frame: the visible ones in a row, none reaching into the update count.
+    const int gap = 8;
+    int x = m_form.FetchState->x();
+    const int end = m_form.UpdatableCount->x() - gap;
+    for (QWidget* label :
+         {static_cast<QWidget*>(m_form.FetchState), static_cast<QWidget*>(m_form.Label2),
+          static_cast<QWidget*>(m_form.Label1)}) {
+        if (label->isHidden())
+            continue;
+        label->adjustSize();
+        label->setGeometry(x, label->y(), qMax(0, qMin(label->width(), end - x)), label->height());
+        x += label->width() + gap;
+    }
 }
 
 void CatalogueActions::failed(const QString& text)
 {
     platform::notify(&m_form, text, platform::MsgIcon::Error);
     m_form.Label2->show();
+    layoutVersionFrame();
     // No fresh catalogue this time: the cached one may still say a newer version exists.
     askVersionQuestion(m_form.latestVersion);
 }
@@ -100,9 +126,13 @@ void CatalogueActions::showFetching(bool running)
 {
     if (running) {
         m_form.Label2->hide(); // no failure to report while the fetch is under way
+        m_form.Label2->setToolTip(QString());
+        m_form.Label2->setAccessibleDescription(QString());
+        m_form.FetchState->setToolTip(QString());
         m_form.FetchState->setText(QStringLiteral("正在更新库列表…"));
     }
     m_form.FetchState->setVisible(running);
+    layoutVersionFrame();
     m_form.FetchCancel->setVisible(running);
 }
 
@@ -134,6 +164,7 @@ void CatalogueActions::fetched(Mode mode)
     if (result.cancelled()) {
         platform::notify(&m_form, QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
         m_form.Label2->show(); // to try again
+        layoutVersionFrame();
         return;
     }
     const QString trapText = mode == Mode::Refresh ? kUpdateFailed : kParseFailed;
@@ -144,14 +175,14 @@ void CatalogueActions::fetched(Mode mode)
     if (!result.ok && result.code < 0) {
         const QString certificate = http::certificateProblem(result);
         if (quiet)
-            return failedQuietly(QStringLiteral("无法更新库列表，") + http::errorLine(result));
+            return failedQuietly(result);
         failed(trapText + QLatin1Char('\n') + http::errorLine(result) +
                (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate));
         return;
     }
     if (!result.ok) {
         if (quiet)
-            return failedQuietly(QStringLiteral("无法更新库列表，") + http::errorLine(result));
+            return failedQuietly(result);
         failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result));
         return;
     }
@@ -163,7 +194,7 @@ void CatalogueActions::fetched(Mode mode)
         break;
     case acceptance::Refusal::NotCatalogue: // error pages included: never cached
         if (quiet)
-            return failedQuietly(verdict.reason);
+            return failedQuietly(result);
         failed(kUpdateFailed + QLatin1Char('\n') + verdict.reason);
         return;
     case acceptance::Refusal::NotStored:
@@ -180,6 +211,7 @@ void CatalogueActions::fetched(Mode mode)
                 .arg(verdict.reason),
             platform::MsgIcon::Error);
         m_form.Label2->show();
+        layoutVersionFrame();
         return;
     }
     m_form.accepted = accepted;
@@ -302,6 +334,7 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
                                        QStringLiteral("版,点击下载"));
                 m_form.Label1->adjustSize();
                 m_form.Label1->show();
+                layoutVersionFrame();
                 if (m_mayAsk)
                     askVersionQuestion(s);
             }

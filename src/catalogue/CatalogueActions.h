@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/HttpTransfer.h"
+
 #include <QString>
 
 #include <memory>
@@ -56,7 +58,9 @@ private:
     void failed(const QString& text);
     // A fetch at start that failed while the cache is shown: no box, the retry link and
     // the reason in the version frame.
-    void failedQuietly(const QString& reason);
+    void failedQuietly(const http::Result& result);
+    // Places the visible labels of the version frame side by side.
+    void layoutVersionFrame();
 
     Form1& m_form;
     std::unique_ptr<CatalogueFetch> m_transfer;

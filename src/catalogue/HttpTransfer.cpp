@@ -37,7 +37,7 @@ void Transfer::start()
         if (!m_file->open(QIODevice::WriteOnly)) {
             fail(kWriteError, m_file->errorString());
             m_file.reset();
-            finish();
+            finishLater();
             return;
         }
     }
@@ -49,7 +49,7 @@ void Transfer::start()
             if (m_file)
                 m_file->cancelWriting();
             m_file.reset();
-            finish();
+            finishLater();
             return;
         }
     }
@@ -133,6 +133,12 @@ void Transfer::onFinished()
     m_reply->deleteLater();
     m_reply = nullptr;
     finish();
+}
+
+void Transfer::finishLater()
+{
+    // As a transfer that ran: whoever started it is listening by the time it ends.
+    QMetaObject::invokeMethod(this, &Transfer::finish, Qt::QueuedConnection);
 }
 
 void Transfer::finish()

@@ -67,6 +67,7 @@ private:
     void onFinished();
     void fail(int code, const QString& text);
     void finish();
+    void finishLater();
 
     QNetworkAccessManager& m_manager;
     QUrl m_url;

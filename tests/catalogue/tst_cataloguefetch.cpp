@@ -146,7 +146,8 @@ void TestCatalogueFetch::lateFailureKeepsTheCache()
     // the reason in the version frame.
     QCOMPARE(start.boxes.texts(), QStringList{});
     QVERIFY(!start.form->Label2->isHidden());
-    QCOMPARE(start.form->FetchState->text(),
+    QCOMPARE(start.form->FetchState->text(), QStringLiteral("服务器出错"));
+    QCOMPARE(start.form->Label2->toolTip(),
              QStringLiteral("无法更新库列表，错误代码：500（服务器出错）"));
     QVERIFY(!start.form->FetchState->isHidden());
     QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));

@@ -62,6 +62,7 @@ private slots:
     void boardFitQuestionNoInstallsNothing();
     void updateAllGoesOnPastAFailure();
     void uninstallMovesTheFolderAway();
+    void uninstallWithoutASystemTrash();
     void uninstallRefusesWhatIsNoLibraryFolder_data();
     void uninstallRefusesWhatIsNoLibraryFolder();
 };
@@ -289,6 +290,34 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
         !QDir(home.path() + QStringLiteral("/Trash/files")).isEmpty() || !QDir(recycled).isEmpty();
     QVERIFY(kept);
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestLibraryManager::uninstallWithoutASystemTrash()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin of Windows needs no folder of the account");
+#else
+    // A fresh account: a home without ~/.local/share, started from some working folder.
+    QTemporaryDir home, work, dir;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    const QString oldWork = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    testing::writeFile(dir.filePath(QStringLiteral("ThirdParty/Led/readme.txt")), "x");
+    const QString recycle = dir.filePath(QStringLiteral("Huishou"));
+    const libraryremoval::Result result = libraryremoval::remove(
+        dir.filePath(QStringLiteral("ThirdParty")), QStringLiteral("Led"), recycle);
+    QDir::setCurrent(oldWork);
+    qputenv("HOME", oldHome);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(QDir::isAbsolutePath(result.movedTo), qPrintable(result.movedTo));
+    QVERIFY2(result.movedTo.startsWith(recycle + QStringLiteral("/Led-")),
+             qPrintable(result.movedTo));
+    QCOMPARE(testing::readFile(result.movedTo + QStringLiteral("/readme.txt")), QByteArray("x"));
+    QVERIFY(QDir(work.path()).isEmpty()); // no "files" and "info" in the working folder
+    QVERIFY(QDir(home.path()).isEmpty());
+#endif
 }
 
 void TestLibraryManager::uninstallRefusesWhatIsNoLibraryFolder_data()

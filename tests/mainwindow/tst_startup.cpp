@@ -27,6 +27,8 @@ private slots:
     void storedPathToMissingInstallation();
     void popupPanelsHiddenInsideTheWindow();
     void startFinishesAKilledInstall();
+    void offlineStart_data();
+    void offlineStart();
     void standardButtonsSpeakChinese();
     void components_data();
     void components();
@@ -168,6 +170,52 @@ void TestStartup::startFinishesAKilledInstall()
     QCOMPARE(testing::readFile(thirdParty + QStringLiteral("/Motor/readme.txt")),
              QByteArray("old"));
     QVERIFY(!QFileInfo::exists(staging));
+}
+
+void TestStartup::offlineStart_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QStringList>("boxes");
+    const QString reason = QStringLiteral("错误代码：-3（无法解析服务器地址）");
+    // With the cached lists shown, nobody is interrupted: the reason stays in the frame.
+    QTest::newRow("with a cache") << true << QStringList{};
+    QTest::newRow("without a cache")
+        << false
+        << QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！\n") + reason};
+}
+
+void TestStartup::offlineStart()
+{
+    QFETCH(bool, cached);
+    QFETCH(QStringList, boxes);
+    testing::TempProgram program;
+    if (cached)
+        testing::writeFile(program.cacheFile(), testing::catalogueText({QStringLiteral("公告：x"),
+                                                                        QStringLiteral("[Led] ")}));
+    // A name no resolver knows: what an offline classroom machine meets.
+    program.setSetting(QStringLiteral("kuDizhi"), QStringLiteral("http://ku.corvalen.invalid/"));
+    testing::ScriptedMessages shown;
+    Form1 form(program.folder());
+    form.load();
+    testing::waitForCatalogue(form);
+    QCOMPARE(shown.texts(), boxes);
+    QVERIFY(!form.Label2->isHidden());
+    QCOMPARE(form.List2->count(), cached ? 1 : 0);
+    if (cached) {
+        QCOMPARE(form.FetchState->text(), QStringLiteral("无法解析服务器地址"));
+        QVERIFY(!form.FetchState->isHidden());
+        QCOMPARE(form.Label2->toolTip(),
+                 QStringLiteral("无法更新库列表，错误代码：-3（无法解析服务器地址）"));
+    }
+    // Nothing in the version frame overlaps another.
+    const QList<QWidget*> children = form.Frame10->findChildren<QWidget*>();
+    for (const QWidget* a : children) {
+        for (const QWidget* b : children) {
+            if (a < b && !a->isHidden() && !b->isHidden() && a->parent() == b->parent())
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(a->accessibleName() + QLatin1Char('/') + b->accessibleName()));
+        }
+    }
 }
 
 void TestStartup::standardButtonsSpeakChinese()

@@ -1,12 +1,17 @@
+#include "catalogue/CatalogueActions.h"
 #include "catalogue/Checksums.h"
+#include "catalogue/NetworkInstall.h"
+#include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +45,30 @@ void makeServer(const QString& folder)
     testing::writeFile(folder + QStringLiteral("/Broken.zip"), "<html>not found</html>");
 }
 
+// One server for both: Led fits any board, Esp is for ESP32 only, Tampered's archive does
+// not match its checksum, Alpha's archive holds the folder Beta.
+void serveAgreementCases(HttpServer& server)
+{
+    const QByteArray catalogue = testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("[Led] "), QStringLiteral("库版本=1.0"),
+         QStringLiteral("[Esp] "), QStringLiteral("库版本=1.0"), QStringLiteral("适用板卡=ESP32"),
+         QStringLiteral("[Tampered] "), QStringLiteral("库版本=1.0"), QStringLiteral("[Alpha] "),
+         QStringLiteral("库版本=1.0")});
+    QHash<QString, QByteArray> files{
+        {QStringLiteral("KU.txt"), catalogue},
+        {QStringLiteral("Led.zip"), library(QStringLiteral("Led"), "1.0")},
+        {QStringLiteral("Esp.zip"), library(QStringLiteral("Esp"), "1.0")},
+        {QStringLiteral("Tampered.zip"), library(QStringLiteral("Tampered"), "1.0")},
+        {QStringLiteral("Alpha.zip"), library(QStringLiteral("Beta"), "1.0")}};
+    checksums::List sums;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        sums.sha256.insert(it.key(), checksums::sha256(it.value()));
+        server.serve(QLatin1Char('/') + it.key(), it.value());
+    }
+    sums.sha256.insert(QStringLiteral("Tampered.zip"), checksums::sha256("what was published"));
+    server.serve(QStringLiteral("/KU.sha256"), checksums::format(sums));
+}
+
 struct Run
 {
     int status = -1;
@@ -62,6 +91,13 @@ private slots:
     void removeMovesLibrariesAway();
     void refusals_data();
     void refusals();
+    void windowAndCommandLineAgree_data();
+    void windowAndCommandLineAgree();
+    void boardFitNeedsForce();
+    void helpAndErrors_data();
+    void helpAndErrors();
+    void pipesInAFolderServerAreRefused_data();
+    void pipesInAFolderServerAreRefused();
 
 private:
     Run run(const QStringList& arguments);
@@ -205,6 +241,157 @@ void TestCli::refusals_data()
         << QStringLiteral("库文件更新失败");
 }
 
+void TestCli::windowAndCommandLineAgree_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("reason"); // in both the result line and the window's message
+    QTest::newRow("good") << "Led"
+                          << "uno" << true << "";
+    QTest::newRow("mis-fit board") << "Esp"
+                                   << "uno" << false << "不符";
+    QTest::newRow("tampered archive") << "Tampered"
+                                      << "uno" << false << "Tampered.zip 的校验值不符";
+    QTest::newRow("mis-packed archive")
+        << "Alpha"
+        << "uno" << false << "压缩包里没有【Alpha】文件夹（有：Beta）";
+    QTest::newRow("board without a libraries folder") << "Led"
+                                                      << "microbit" << true << "";
+}
+
+void TestCli::windowAndCommandLineAgree()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, board);
+    QFETCH(bool, installed);
+    QFETCH(QString, reason);
+    testing::WindowFixture f;
+    serveAgreementCases(f.server);
+    for (testing::TempVarnoa* varnoa : {&f.varnoa, m_varnoa.get()}) {
+        varnoa->addBoard(QStringLiteral("uno"));
+        varnoa->addBoard(QStringLiteral("microbit"), false);
+    }
+
+    const Run r = run({QStringLiteral("install"), library, QStringLiteral("--board"), board,
+                       QStringLiteral("--server"), f.server.base()});
+    QCOMPARE(r.status, installed ? 0 : 1);
+    QVERIFY2(r.out.startsWith(installed ? QStringLiteral("已安装\t") : QStringLiteral("失败\t")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(reason), qPrintable(r.out));
+
+    f.form->Combo2->addItem(board);
+    f.form->Combo2->setCurrentText(board);
+    f.form->catalogueUrl = f.server.base() + QStringLiteral("KU.txt");
+    f.form->catalogue().Command10_Click();
+    testing::waitForCatalogue(*f.form);
+    f.boxes.clear();
+    const auto rows = f.form->List2->findItems(library, Qt::MatchExactly);
+    QCOMPARE(rows.size(), 1);
+    f.form->List2->setCurrentItem(rows.first());
+    f.boxes.answer(platform::MsgAnswer::Ok);     // the confirmation (or "no" to a board question)
+    f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
+    f.form->networkInstall().Command6_Click();
+    const QString shown = f.boxes.texts().join(QLatin1Char('\n'));
+    QCOMPARE(f.boxes.texts().contains(QStringLiteral("安装成功")), installed);
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+
+    for (testing::TempVarnoa* varnoa : {&f.varnoa, m_varnoa.get()}) {
+        const QString thirdParty = varnoa->thirdParty(board);
+        QCOMPARE(QFileInfo::exists(thirdParty + QLatin1Char('/') + library + QLatin1Char('/') +
+                                   library + QStringLiteral(".xml")),
+                 installed);
+        QVERIFY(!QFileInfo::exists(thirdParty + QStringLiteral("/Beta")));
+    }
+}
+
+void TestCli::boardFitNeedsForce()
+{
+    testing::writeFile(m_server.filePath(QStringLiteral("KU.txt")),
+                       testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Led] "),
+                                               QStringLiteral("库版本=1.0"),
+                                               QStringLiteral("适用板卡=Arduino UNO")}));
+    // "Arduino UNO" names the board folder "arduino_uno".
+    m_varnoa->addBoard(QStringLiteral("arduino_uno"));
+    const Run fits = run({QStringLiteral("install"), QStringLiteral("Led"),
+                          QStringLiteral("--board"), QStringLiteral("arduino_uno")});
+    QCOMPARE(fits.status, 0);
+    const Run refused = run({QStringLiteral("install"), QStringLiteral("Led"),
+                             QStringLiteral("--board"), QStringLiteral("esp32")});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.out.contains(QStringLiteral("不符")), qPrintable(refused.out));
+    QVERIFY(
+        !QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("esp32")) + QStringLiteral("/Led")));
+    const Run forced =
+        run({QStringLiteral("install"), QStringLiteral("Led"), QStringLiteral("--board"),
+             QStringLiteral("esp32"), QStringLiteral("--force")});
+    QCOMPARE(forced.status, 0);
+    QVERIFY(QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("esp32")) +
+                              QStringLiteral("/Led/Led.xml")));
+}
+
+void TestCli::helpAndErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "用法"
+                          << "";
+    QTest::newRow("help names the recycle folder natively")
+        << QStringList{"-h"} << 0 << QDir::toNativeSeparators(QStringLiteral("Halvik/ku/Huishou"))
+        << "";
+    QTest::newRow("a mistake before -h still counts")
+        << QStringList{"install", "--bogus", "-h"} << 2 << ""
+        << "--bogus";
+    QTest::newRow("option without its value")
+        << QStringList{"list", "--board", "--force"} << 2 << ""
+        << "--board";
+}
+
+void TestCli::helpAndErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run r = run(arguments);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCli::pipesInAFolderServerAreRefused_data()
+{
+    QTest::addColumn<QString>("pipe");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // on standard output or standard error
+    QTest::newRow("catalogue") << "KU.txt" << 2 << "错误代码：-1003（不是普通文件）";
+    QTest::newRow("checksums") << "KU.sha256" << 2 << "KU.sha256";
+    QTest::newRow("archive") << "Led.zip" << 1 << "错误代码：-1003（不是普通文件）";
+    QTest::newRow("settings file") << "config.ini" << 2 << "Varnoa 路径无效";
+}
+
+void TestCli::pipesInAFolderServerAreRefused()
+{
+#ifdef Q_OS_WIN
+    QSKIP("named pipes are no files in a folder on Windows");
+#else
+    QFETCH(QString, pipe);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString path =
+        pipe == QLatin1String("config.ini") ? m_program->settingsFile() : m_server.filePath(pipe);
+    QFile::remove(path);
+    QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    // Nobody ever writes into the pipe: a reader would wait for ever.
+    const Run r = run({QStringLiteral("install"), QStringLiteral("Led"), QStringLiteral("--board"),
+                       QStringLiteral("uno")});
+    QCOMPARE(r.status, status);
+    QVERIFY2((r.out + r.err).contains(message), qPrintable(r.out + r.err));
+#endif
+}
+
 void TestCli::refusals()
 {
     QFETCH(QStringList, arguments);
@@ -215,5 +402,5 @@ void TestCli::refusals()
     QVERIFY(r.out.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCli)
+QTEST_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -1,0 +1,220 @@
+#include "catalogue/CatalogueAcceptance.h"
+#include "catalogue/Checksums.h"
+#include "catalogue/InstallOperation.h"
+#include "settings/DataPaths.h"
+#include "support/HttpServer.h"
+#include "support/TestSupport.h"
+#include "support/ZipMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+QByteArray library(const QString& name, const QString& version)
+{
+    return zipmaker::build({zipmaker::file(
+        name + QStringLiteral("/readme.txt"),
+        testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n").arg(name, version)))});
+}
+
+QByteArray catalogue(const QString& date, const QString& version)
+{
+    return testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("库更新：") + date,
+                                   QStringLiteral("[Lib] "), QStringLiteral("库版本=") + version});
+}
+
+// What a fetch that passed its checksum and signature checks hands over.
+CatalogueFetch::Result signedFetch(const QByteArray& body)
+{
+    CatalogueFetch::Result fetched;
+    fetched.catalogue.ok = true;
+    fetched.catalogue.body = body;
+    checksums::List sums;
+    sums.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(body));
+    fetched.sums = sums;
+    fetched.sumsText = checksums::format(sums);
+    return fetched;
+}
+
+// Answers as the command line does; `beforeUnpack` runs where the window asks.
+struct Answers : install::Questions
+{
+    std::function<void()> beforeUnpack;
+    bool installDespiteBoard(const QString&, const QString&, const QString&) override
+    {
+        return false;
+    }
+    bool confirmUnpack(const QString&, const QString&) override
+    {
+        if (beforeUnpack)
+            beforeUnpack();
+        return true;
+    }
+    http::Result download(http::Transfer& transfer, const QString&) override
+    {
+        return http::runBlocking(transfer);
+    }
+    foldertree::Progress unpacking(const QString&) override { return {}; }
+};
+
+} // namespace
+
+class TestInstallOperation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void replayedCatalogueIsRefused_data();
+    void replayedCatalogueIsRefused();
+    void budgets_data();
+    void budgets();
+    void checksumsComeFromTheRunNotTheDisk_data();
+    void checksumsComeFromTheRunNotTheDisk();
+};
+
+void TestInstallOperation::replayedCatalogueIsRefused_data()
+{
+    QTest::addColumn<QString>("firstDate");
+    QTest::addColumn<QString>("firstVersion");
+    QTest::addColumn<QString>("secondDate");
+    QTest::addColumn<QString>("secondVersion");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::newRow("newer date") << "2026年12月1日"
+                                << "1.0"
+                                << "2026年12月10日"
+                                << "2.0"
+                                << "";
+    QTest::newRow("older date names both")
+        << "2026年12月10日"
+        << "2.0"
+        << "2026年12月1日"
+        << "1.0"
+        << "库列表的更新日期（2026-12-1）早于上次接受的库列表（2026-12-10）";
+    QTest::newRow("day compared as a number") << "2026年12月9日"
+                                              << "1.0"
+                                              << "2026年12月10日"
+                                              << "1.0"
+                                              << "";
+    QTest::newRow("same date, older version") << "2026年12月10日"
+                                              << "2.0"
+                                              << "2026年12月10日"
+                                              << "1.0"
+                                              << "比上次接受的（2.0）旧";
+    QTest::newRow("same catalogue again") << "2026年12月10日"
+                                          << "2.0"
+                                          << "2026年12月10日"
+                                          << "2.0"
+                                          << "";
+}
+
+void TestInstallOperation::replayedCatalogueIsRefused()
+{
+    QFETCH(QString, firstDate);
+    QFETCH(QString, firstVersion);
+    QFETCH(QString, secondDate);
+    QFETCH(QString, secondVersion);
+    QFETCH(QString, refusal);
+    testing::TempProgram program;
+    const DataPaths paths(program.folder());
+    acceptance::Accepted accepted;
+    const QByteArray first = catalogue(firstDate, firstVersion);
+    QVERIFY(acceptance::accept(paths, signedFetch(first), true, accepted).ok());
+    const QByteArray second = catalogue(secondDate, secondVersion);
+    const acceptance::Verdict verdict =
+        acceptance::accept(paths, signedFetch(second), true, accepted);
+    QCOMPARE(verdict.ok(), refusal.isEmpty());
+    QVERIFY2(verdict.reason.contains(refusal), qPrintable(verdict.reason));
+    // A refused catalogue leaves the cache and what the run accepted as they were.
+    QCOMPARE(accepted.catalogue, refusal.isEmpty() ? second : first);
+    QCOMPARE(testing::readFile(program.cacheFile()), (refusal.isEmpty() ? second : first) + "\r\n");
+    if (!refusal.isEmpty())
+        QCOMPARE(verdict.refusal, acceptance::Refusal::Replayed);
+
+    // Without a key nothing is remembered: a server may go back.
+    testing::TempProgram unsigned_;
+    const DataPaths plain(unsigned_.folder());
+    QVERIFY(acceptance::accept(plain, signedFetch(first), false, accepted).ok());
+    QVERIFY(acceptance::accept(plain, signedFetch(second), false, accepted).ok());
+}
+
+void TestInstallOperation::budgets_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("problem");
+    QByteArray many = "\xB9\xAB\xB8\xE6\xA3\xBAx\r\n"; // 公告：x
+    for (int i = 0; i <= 100000; ++i)
+        many += "[L" + QByteArray::number(i) + "] \r\n";
+    QTest::newRow("too many libraries") << many << "100001 个库";
+    QTest::newRow("too many lines") << QByteArray(1000001, '\r') << "超过 1000000 行";
+    QTest::newRow("within") << catalogue(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"))
+                            << "";
+}
+
+void TestInstallOperation::budgets()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, problem);
+    const QString found = acceptance::budgetProblem(body);
+    QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+}
+
+void TestInstallOperation::checksumsComeFromTheRunNotTheDisk_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another run does after this one accepted
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("checksum file deleted") << "delete sums" << true;
+    QTest::newRow("checksum file replaced") << "replace sums" << true;
+    QTest::newRow("archive replaced before unpacking") << "replace archive" << false;
+}
+
+void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, installed);
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    HttpServer server;
+    const QByteArray body = catalogue(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"));
+    const QByteArray archive = library(QStringLiteral("Lib"), QStringLiteral("1.0"));
+    server.serve(QStringLiteral("/Lib.zip"), archive);
+    CatalogueFetch::Result fetched = signedFetch(body);
+    fetched.sums->sha256.insert(QStringLiteral("Lib.zip"), checksums::sha256(archive));
+    fetched.sumsText = checksums::format(*fetched.sums);
+    const DataPaths paths(program.folder());
+    acceptance::Accepted accepted;
+    QVERIFY(acceptance::accept(paths, fetched, true, accepted).ok());
+
+    if (meanwhile == QLatin1String("delete sums"))
+        QVERIFY(QFile::remove(paths.checksumCache()));
+    if (meanwhile == QLatin1String("replace sums"))
+        testing::writeFile(paths.checksumCache(),
+                           checksums::sha256("another server's archive") + "  Lib.zip\n");
+    Answers answers;
+    if (meanwhile == QLatin1String("replace archive"))
+        answers.beforeUnpack = [&] {
+            testing::writeFile(paths.archiveFile(QStringLiteral("Lib")),
+                               library(QStringLiteral("Lib"), QStringLiteral("6.6")));
+        };
+    QNetworkAccessManager network;
+    libraryops::Place place{paths, server.base(), QStringLiteral("RWkey")};
+    const install::Job job{place, varnoa.exe(), QStringLiteral("uno"), {QStringLiteral("Lib")}};
+    const auto results = install::run(network, job, accepted, answers);
+    QCOMPARE(results.size(), 1);
+    QVERIFY2(results.first().ok == installed, qPrintable(results.first().reason));
+    const QString readme =
+        varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt");
+    QCOMPARE(QFileInfo::exists(readme), installed);
+    if (!installed) {
+        QCOMPARE(results.first().step, install::Step::Verify);
+        QVERIFY(!QFileInfo::exists(paths.archiveFile(QStringLiteral("Lib"))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestInstallOperation)
+#include "tst_installoperation.moc"
