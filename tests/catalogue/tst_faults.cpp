@@ -14,9 +14,16 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -119,6 +126,8 @@ private slots:
     void readOnlyDataFolder();
     void readOnlyBoardFolder();
     void fullFileSystem();
+    void largeDownloadNeedsLittleMemory_data();
+    void largeDownloadNeedsLittleMemory();
 };
 
 void TestFaults::misbehavingCatalogueServer_data()
@@ -277,6 +286,90 @@ void TestFaults::fullFileSystem()
     QCOMPARE(QDir(f.board() + QStringLiteral("/libraries"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")});
+}
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// Resident memory now, and the most the process ever had, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * 4096;
+}
+
+qint64 peakBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+#endif
+
+} // namespace
+
+void TestFaults::largeDownloadNeedsLittleMemory_data()
+{
+    QTest::addColumn<bool>("folder"); // a folder server, or a web server in another process
+    QTest::newRow("web server") << false;
+    QTest::newRow("folder server") << true;
+}
+
+void TestFaults::largeDownloadNeedsLittleMemory()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("reads the process's peak memory from Linux");
+#else
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer keeps freed memory in quarantine: peak memory says nothing here");
+#endif
+    QFETCH(bool, folder);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (!folder && python.isEmpty())
+        QSKIP("python3 serves the file from another process (scripts/test installs it)");
+    QTemporaryDir served, into;
+    constexpr qint64 kSize = 300LL * 1024 * 1024;
+    {
+        QFile big(served.filePath(QStringLiteral("Big.zip")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'z');
+        for (qint64 done = 0; done < kSize; done += block.size())
+            QVERIFY(big.write(block) == block.size());
+    }
+    QProcess server;
+    QString base = QUrl::fromLocalFile(served.path() + QLatin1Char('/')).toString();
+    if (!folder) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        server.start(python, {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1",
+                              "--directory", served.path()});
+        QVERIFY(server.waitForStarted());
+        base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        QTcpSocket socket;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (socket.connectToHost(QHostAddress::LocalHost, port), socket.waitForConnected(200)),
+            10000);
+    }
+    QNetworkAccessManager network;
+    http::Options options;
+    options.maxBodyBytes = 512LL * 1024 * 1024;
+    const qint64 before = residentBytes();
+    http::Transfer transfer(network, QUrl(base + QStringLiteral("Big.zip")),
+                            into.filePath(QStringLiteral("Big.zip")), options);
+    const http::Result result = http::runBlocking(transfer);
+    server.kill();
+    server.waitForFinished();
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(QFileInfo(into.filePath(QStringLiteral("Big.zip"))).size(), kSize);
+    const qint64 grown = peakBytes() - before;
+    QVERIFY2(grown < 100LL * 1024 * 1024,
+             qPrintable(QStringLiteral("peak grew by %1 MB").arg(grown / (1024 * 1024))));
+#endif
 }
 
 QTEST_MAIN(TestFaults)
