@@ -1,5 +1,6 @@
 #include "locallibs/BoardLibraries.h"
 
+#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryManager.h"
 #include "host/Folders.h"
 #include "host/HostLocation.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 void BoardLibraries::Combo2_Click()
 {
@@ -28,4 +30,7 @@ void BoardLibraries::Combo2_Click()
         foldertree::recoverInterrupted(folder);
     m_form.List3->addItems(folders::subFolders(folder));
     m_form.libraryManager().refresh(); // what this board has of the network list
+    // The information panel follows: installed version, 安装库/更新库, 卸载.
+    if (!m_form.Text11->isHidden() && !m_form.selectedLibrary.isEmpty())
+        m_form.libraryInfo().ShowLibraryInfo();
 }

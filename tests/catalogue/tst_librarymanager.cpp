@@ -63,6 +63,7 @@ private slots:
     void updateAllGoesOnPastAFailure();
     void uninstallMovesTheFolderAway();
     void uninstallWithoutASystemTrash();
+    void panelFollowsBoardChange();
     void uninstallRefusesWhatIsNoLibraryFolder_data();
     void uninstallRefusesWhatIsNoLibraryFolder();
 };
@@ -290,6 +291,24 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
         !QDir(home.path() + QStringLiteral("/Trash/files")).isEmpty() || !QDir(recycled).isEmpty();
     QVERIFY(kept);
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestLibraryManager::panelFollowsBoardChange()
+{
+    testing::WindowFixture f({QStringLiteral("uno"), QStringLiteral("esp32")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+    f.form->List3->setCurrentRow(0);
+    f.form->libraryInfo().List3_Click();
+    QVERIFY(!f.form->Uninstall->isHidden());
+    // Another board without the library: 卸载 goes, the panel says it is not installed.
+    f.form->Combo2->addItem(QStringLiteral("esp32"));
+    f.form->Combo2->setCurrentText(QStringLiteral("esp32"));
+    f.form->boardLibraries().Combo2_Click();
+    QVERIFY(f.form->Uninstall->isHidden());
+    QVERIFY(f.boxes.texts().isEmpty());
 }
 
 void TestLibraryManager::uninstallWithoutASystemTrash()
