@@ -4,6 +4,7 @@
 #include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/NetworkInstall.h"
+#include "catalogue/Pinyin.h"
 #include "locallibs/BoardLibraries.h"
 #include "locallibs/LibraryRemoval.h"
 #include "mainwindow/Form1.h"
@@ -54,6 +55,8 @@ class TestLibraryManager : public QObject
 private slots:
     void filter_data();
     void filter();
+    void pinyin_data();
+    void pinyin();
     void boardFit_data();
     void boardFit();
     void status_data();
@@ -79,6 +82,44 @@ void TestLibraryManager::filter_data()
     QTest::newRow("board") << "esp32" << QStringList{"舵机库", "LedMatrix"};
     QTest::newRow("two words, both must match") << "esp32 舵机" << QStringList{"舵机库"};
     QTest::newRow("no match") << "蓝牙" << QStringList{};
+    QTest::newRow("pinyin") << "duoji" << QStringList{"舵机库"};
+    QTest::newRow("pinyin, any case, ending inside a reading") << "DuoJ" << QStringList{"舵机库"};
+    QTest::newRow("pinyin initials") << "djk" << QStringList{"舵机库"};
+    QTest::newRow("pinyin from the middle") << "jiku" << QStringList{"舵机库"};
+    QTest::newRow("pinyin out of order") << "jiduo" << QStringList{};
+    QTest::newRow("board folder name") << "arduino_uno" << QStringList{"舵机库"};
+    QTest::newRow("board with a hyphen") << "esp-32" << QStringList{"舵机库", "LedMatrix"};
+}
+
+void TestLibraryManager::pinyin_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("one reading") << "舵机驱动"
+                                 << "duojiqudong" << true;
+    QTest::newRow("polyphonic: first reading") << "重力传感器"
+                                               << "zhongli" << true;
+    QTest::newRow("polyphonic: second reading") << "重力传感器"
+                                                << "chongli" << true;
+    QTest::newRow("simplified character's other reading") << "长度"
+                                                          << "changdu" << true;
+    QTest::newRow("initials of any reading") << "长度"
+                                             << "cd" << true;
+    QTest::newRow("latin letters stand for themselves") << "LED点阵"
+                                                        << "leddianzhen" << true;
+    QTest::newRow("a wrong syllable") << "舵机"
+                                      << "duoqi" << false;
+    QTest::newRow("longer than the name") << "舵机"
+                                          << "duojiku" << false;
+}
+
+void TestLibraryManager::pinyin()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(bool, matches);
+    QCOMPARE(pinyin::matches(text, query), matches);
 }
 
 void TestLibraryManager::filter()
@@ -197,7 +238,12 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
     QCOMPARE(visible(f.form->List2), QStringList{QStringLiteral("舵机库")});
     f.form->OnlyUpdatable->setChecked(false);
 
+    f.form->SearchBox->setText(QStringLiteral("蓝牙"));
+    QCOMPARE(visible(f.form->List2), QStringList{});
+    QVERIFY(!f.form->NoMatch->isHidden());
+    QCOMPARE(f.form->NoMatch->text(), QStringLiteral("没有找到匹配的库"));
     f.form->SearchBox->setText(QStringLiteral("esp32"));
+    QVERIFY(f.form->NoMatch->isHidden());
     QCOMPARE(visible(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
     // A refresh that changes a version keeps the filter and follows the version.

@@ -1,8 +1,11 @@
 #include "catalogue/LibraryFilter.h"
 
+#include "catalogue/Pinyin.h"
 #include "settings/ProfileFile.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace libraryfilter {
 
@@ -34,17 +37,35 @@ QStringList words(const QString& query)
     return query.split(blanks, Qt::SkipEmptyParts);
 }
 
+namespace {
+
+bool isLetters(const QString& word)
+{
+    return std::all_of(word.begin(), word.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+}
+
+bool matchesWord(const Listing& listing, const QString& word)
+{
+    if (listing.name.contains(word, Qt::CaseInsensitive) ||
+        listing.author.contains(word, Qt::CaseInsensitive) ||
+        listing.description.contains(word, Qt::CaseInsensitive) ||
+        listing.boards.contains(word, Qt::CaseInsensitive))
+        return true;
+    // Board names as the board fit compares them: "arduino_uno" finds "Arduino UNO".
+    const QString key = boardKey(word);
+    if (!key.isEmpty() && boardKey(listing.boards).contains(key))
+        return true;
+    // Chinese names by their pinyin or its initials.
+    return isLetters(word) && pinyin::matches(listing.name, word);
+}
+
+} // namespace
+
 bool matches(const Listing& listing, const QStringList& words)
 {
-    for (const QString& word : words) {
-        const bool found = listing.name.contains(word, Qt::CaseInsensitive) ||
-                           listing.author.contains(word, Qt::CaseInsensitive) ||
-                           listing.description.contains(word, Qt::CaseInsensitive) ||
-                           listing.boards.contains(word, Qt::CaseInsensitive);
-        if (!found)
-            return false;
-    }
-    return true;
+    return std::all_of(words.begin(), words.end(),
+                       [&](const QString& word) { return matchesWord(listing, word); });
 }
 
 QString boardKey(const QString& name)

@@ -32,7 +32,8 @@ Listing listing(const QString& name, const QStringList& values, int first = 0);
 QStringList words(const QString& query);
 
 // True when every word occurs, without regard to case, in the name, author, description
-// or boards. No words match everything.
+// or boards, or names a board as boardKey() compares them, or (letters only) matches the
+// name by pinyin or pinyin initials. No words match everything.
 bool matches(const Listing& listing, const QStringList& words);
 
 // True when `boards` (适用板卡) is empty or names `board`; ",", "，", "、", ";", "；" and

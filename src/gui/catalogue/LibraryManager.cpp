@@ -217,6 +217,7 @@ void LibraryManager::applyFilter()
 {
     const QStringList words = libraryfilter::words(m_form.SearchBox->text());
     const bool onlyUpdatable = m_form.OnlyUpdatable->isChecked();
+    int shown = 0;
     for (int i = 0; i < m_form.List2->count(); ++i) {
         QListWidgetItem* item = m_form.List2->item(i);
         const QString name = item->text();
@@ -226,5 +227,9 @@ void LibraryManager::applyFilter()
         const bool hide = !libraryfilter::matches(listing, words) || (onlyUpdatable && !updatable);
         if (item->isHidden() != hide) // only what changes: the view relays out on each
             item->setHidden(hide);
+        shown += hide ? 0 : 1;
     }
+    const bool narrowed = !words.isEmpty() || onlyUpdatable;
+    m_form.NoMatch->setGeometry(0, 8, m_form.List2->viewport()->width(), 40);
+    m_form.NoMatch->setVisible(narrowed && shown == 0 && m_form.List2->count() > 0);
 }

@@ -143,6 +143,7 @@ public:
     QListWidget* List2 = nullptr;
     QLineEdit* SearchBox = nullptr;     // finds libraries in the network list
     QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
+    QLabel* NoMatch = nullptr;          // "没有找到匹配的库", inside List2
     QLabel* UpdatableCount = nullptr;   // "3 个库可更新"
     QPushButton* UpdateAll = nullptr;   // "全部更新"
     QGroupBox* Frame7 = nullptr;

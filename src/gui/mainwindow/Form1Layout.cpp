@@ -183,6 +183,12 @@ void Form1::buildLayout()
     place(OnlyUpdatable, 120, 660, 1935, 285);
     OnlyUpdatable->setAccessibleName(QStringLiteral("只看可更新的库"));
     List2 = list(Frame6, 120, 990, 1935, 3225);
+    // Shown inside the list when the search leaves nothing.
+    NoMatch = new QLabel(QStringLiteral("没有找到匹配的库"), List2->viewport());
+    NoMatch->setAlignment(Qt::AlignCenter);
+    NoMatch->setWordWrap(true);
+    NoMatch->setGeometry(0, 8, List2->viewport()->width(), 40);
+    NoMatch->hide();
     Frame7 = frame(Frame3, QStringLiteral("库信息"), 4920, 240, 5295, 4335);
     Text11 = new QPlainTextEdit(Frame7);
     place(Text11, 120, 360, 5055, 2775);
