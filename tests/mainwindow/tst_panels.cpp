@@ -4,8 +4,14 @@
 #include "platform/ClickableLabel.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,6 +50,7 @@ private slots:
     void closingExamplesFocusesTheirButton();
     void links_data();
     void links();
+    void accessibleNamesCarryTheCaption();
 };
 
 void TestPanels::toggle_data()
@@ -142,6 +149,63 @@ void TestPanels::links()
     QCOMPARE(launcher.opened(), QStringList{address});
     QVERIFY(Links::helpPage().endsWith(QStringLiteral("?p=333")));
     QVERIFY(Links::sharePage().endsWith(QStringLiteral("?p=343")));
+}
+
+namespace {
+
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+void TestPanels::accessibleNamesCarryTheCaption()
+{
+    testing::WindowFixture f({QStringLiteral("uno")});
+    testing::writeFile(f.program.cacheFile(), testing::catalogueText({QStringLiteral("公告：x"),
+                                                                      QStringLiteral("[Led] ")}));
+    f.form->load();
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    // Every panel once, so its controls are checked too.
+    const QList<QGroupBox*> panels = {f.form->Frame11, f.form->Frame13, f.form->Frame14,
+                                      f.form->Frame15, f.form->Frame8};
+    QStringList wrong;
+    for (QGroupBox* panel : QList<QGroupBox*>{nullptr} + panels) {
+        if (panel)
+            panel->show();
+        for (QWidget* w : f.form->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            QString caption;
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                caption = button->text().remove(QLatin1Char('&'));
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                caption = label->text();
+            else
+                continue;
+            if (caption.isEmpty() || caption.contains(QLatin1Char('<')))
+                continue; // a picture, or rich text read as its plain words
+            const QString spoken = spokenName(w);
+            if (!spoken.startsWith(caption.trimmed()))
+                wrong << QStringLiteral("“%1” is announced as “%2”").arg(caption, spoken);
+        }
+        if (panel)
+            panel->hide();
+    }
+    wrong.removeDuplicates();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    // Lists are named after their frame; the path box and the board list after their label.
+    QCOMPARE(spokenName(f.form->List2), QStringLiteral("网络库"));
+    QCOMPARE(spokenName(f.form->List3), QStringLiteral("本地库"));
+    QCOMPARE(spokenName(f.form->List4), QStringLiteral("皮肤选择"));
+    QVERIFY(spokenName(f.form->Text8).startsWith(QStringLiteral("Varnoa路径")));
+    // (Qt on Linux announces a combo box by its value and names it through its label.)
+    QVERIFY(f.form->Combo2->accessibleName().startsWith(QStringLiteral("板卡")));
+    // A label whose text changes is read as it stands.
+    QCOMPARE(spokenName(f.form->UpdatableCount), f.form->UpdatableCount->text());
 }
 
 QTEST_MAIN(TestPanels)

@@ -139,9 +139,13 @@ void Form1::buildLayout()
     Frame4 = frame(client, QString(), kPanelLeft, 720, kPanelWidth, 1815);
     Label16 = label(Frame4, QStringLiteral("Varnoa路径："), 120, 300);
     Text8 = new QLineEdit(QStringLiteral("获取Varnoa路径"), Frame4);
+    Text8->setAccessibleName(QStringLiteral("Varnoa路径"));
+    Label16->setBuddy(Text8);
     place(Text8, 1320, 240, 3135, 375);
     Label12 = label(Frame4, QStringLiteral("板卡："), 680, 840);
     Combo2 = new QComboBox(Frame4);
+    Combo2->setAccessibleName(QStringLiteral("板卡"));
+    Label12->setBuddy(Combo2);
     place(Combo2, 1320, 780, 3135, 375);
     Command16 = button(Frame4, QStringLiteral("获取Varnoa路径"), 4680, 240);
     Command17 = button(Frame4, QStringLiteral("运行Varnoa"), 6360, 240);
@@ -160,19 +164,20 @@ void Form1::buildLayout()
     Label20 = label(Frame10, QStringLiteral("库更新时间:2000年00月00日 "), 7800, 280);
     // The state of a catalogue fetch running in the background.
     FetchState = label(Frame10, QStringLiteral("正在更新库列表…"), 120, 280);
-    FetchState->setAccessibleName(QStringLiteral("库列表更新状态"));
+    FetchState->setAccessibleDescription(QStringLiteral("库列表更新状态"));
     FetchState->hide();
     FetchCancel = button(Frame10, QStringLiteral("取消"), 6960, 210, 780, 345);
     UpdateAll = button(Frame10, QStringLiteral("全部更新"), 5880, 210, 1020, 345);
-    UpdateAll->setAccessibleName(QStringLiteral("更新所有可更新的库"));
+    UpdateAll->setAccessibleDescription(QStringLiteral("更新所有可更新的库"));
     UpdatableCount = label(Frame10, QStringLiteral("0 个库可更新"), 4500, 280);
-    UpdatableCount->setAccessibleName(QStringLiteral("可更新的库的数目"));
+    UpdatableCount->setAccessibleDescription(QStringLiteral("可更新的库的数目"));
     FetchCancel->setAccessibleName(QStringLiteral("取消更新库列表"));
     FetchCancel->hide();
 
     Frame3 = frame(client, QString(), kPanelLeft, 3480, kPanelWidth, 4695);
     Frame1 = frame(Frame3, QStringLiteral("本地库"), 120, 240, 2175, 4335);
     List3 = list(Frame1, 120, 300, 1935, 3915);
+    List3->setAccessibleName(Frame1->title());
     Frame6 = frame(Frame3, QStringLiteral("网络库"), 2520, 240, 2175, 4335);
     SearchBox = new QLineEdit(Frame6);
     place(SearchBox, 120, 300, 1935, 330);
@@ -183,6 +188,7 @@ void Form1::buildLayout()
     place(OnlyUpdatable, 120, 660, 1935, 285);
     OnlyUpdatable->setAccessibleName(QStringLiteral("只看可更新的库"));
     List2 = list(Frame6, 120, 990, 1935, 3225);
+    List2->setAccessibleName(Frame6->title());
     // Shown inside the list when the search leaves nothing.
     NoMatch = new QLabel(QStringLiteral("没有找到匹配的库"), List2->viewport());
     NoMatch->setAlignment(Qt::AlignCenter);
@@ -219,6 +225,7 @@ void Form1::buildLayout()
 
     Frame11 = popup(client, QStringLiteral("皮肤选择"), 4215, 5655);
     List4 = list(Frame11, 120, 360, 3975, 4560);
+    List4->setAccessibleName(Frame11->title());
     Command24 = button(Frame11, QStringLiteral("关闭"), 1380, 5040, 1455, 450);
 
     Frame8 = popup(client, QStringLiteral("版本信息"), 4695, 4815);
@@ -253,12 +260,14 @@ void Form1::buildLayout()
     Frame14 = popup(client, QString(), 5295, 6495);
     Label22 = label(Frame14, QStringLiteral("示例分享     双击安装"), 240, 240);
     List6 = list(Frame14, 120, 600, 5055, 5040);
+    List6->setAccessibleName(QStringLiteral("示例分享"));
     Command30 = button(Frame14, QStringLiteral("打开实例库"), 600, 5820, 1695, 450);
     Command27 = button(Frame14, QStringLiteral("关闭"), 3000, 5820, 1695, 450);
 
     Frame13 = popup(client, QString(), 5295, 6615);
     Label23 = label(Frame13, QStringLiteral("推荐网站     双击打开"), 240, 240);
     List5 = list(Frame13, 120, 600, 5055, 5160);
+    List5->setAccessibleName(QStringLiteral("推荐网站"));
     Command26 = button(Frame13, QStringLiteral("关闭"), 1800, 5940, 1695, 450);
 
     Frame9 = popup(client, QStringLiteral("路径设置"), kClientWidth, kClientHeight);
