@@ -2,6 +2,8 @@
 #include "mainwindow/Links.h"
 #include "mainwindow/Panels.h"
 #include "platform/ClickableLabel.h"
+#include "skins/SkinLayer.h"
+#include "skins/Skins.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -48,6 +50,8 @@ private slots:
     void toggle_data();
     void toggle();
     void closingExamplesFocusesTheirButton();
+    void closingGivesTheFocusBack_data();
+    void closingGivesTheFocusBack();
     void links_data();
     void links();
     void accessibleNamesCarryTheCaption();
@@ -99,12 +103,89 @@ void TestPanels::closingExamplesFocusesTheirButton()
     testing::TempProgram program;
     Form1 form(program.folder());
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Command29->click();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.Command29, Qt::LeftButton); // a click focuses the button
     form.Command27->setFocus();
     form.Command27->click();
     QVERIFY(form.Frame14->isHidden());
     QTRY_COMPARE(QApplication::focusWidget(), form.Command29);
+}
+
+void TestPanels::closingGivesTheFocusBack_data()
+{
+    QTest::addColumn<QString>("before"); // the control that has the focus
+    QTest::addColumn<QString>("opener"); // what opens the panel
+    QTest::addColumn<QString>("closer"); // its close button, or "Esc"
+    QTest::newRow("skins from the menu, Esc") << "Command21"
+                                              << "pifu"
+                                              << "Esc";
+    QTest::newRow("sites, its close button") << "Command28"
+                                             << "Command28"
+                                             << "Command26";
+    QTest::newRow("sites, Esc") << "Command28"
+                                << "Command28"
+                                << "Esc";
+    QTest::newRow("skins from the menu, a skin chosen") << "Command21"
+                                                        << "pifu"
+                                                        << "skin";
+    QTest::newRow("about from the menu, 确定") << "Command14"
+                                               << "guanyu"
+                                               << "Command4";
+}
+
+void TestPanels::closingGivesTheFocusBack()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, opener);
+    QFETCH(QString, closer);
+    testing::TempProgram program;
+    Form1 form(program.folder());
+    form.Text8->setText(QStringLiteral("/somewhere/Varnoa.exe"));
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const std::map<QString, QPushButton*> buttons = {{"Command21", form.Command21},
+                                                     {"Command14", form.Command14},
+                                                     {"Command28", form.Command28},
+                                                     {"Command26", form.Command26},
+                                                     {"Command4", form.Command4}};
+    QPushButton* focused = buttons.at(before);
+    focused->setFocus(Qt::TabFocusReason);
+    if (opener == QLatin1String("pifu"))
+        form.pifu->trigger();
+    else if (opener == QLatin1String("guanyu"))
+        form.guanyu->trigger();
+    else
+        buttons.at(opener)->click();
+    QList<QGroupBox*> shown;
+    for (QGroupBox* panel : {form.Frame11, form.Frame13, form.Frame8})
+        if (!panel->isHidden())
+            shown << panel;
+    QCOMPARE(shown.size(), 1);
+    // The user works inside the panel, then closes it.
+    for (QWidget* w : shown.first()->findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    if (closer == QLatin1String("Esc")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else if (closer == QLatin1String("skin")) {
+        testing::writeFile(program.folder() + QStringLiteral("/Halvik/SkinH/Plain.qss"),
+                           "QWidget { }");
+        form.skins().LoadSkinList();
+        QVERIFY(form.List4->count() > 0);
+        form.List4->setFocus(Qt::TabFocusReason);
+        form.List4->setCurrentRow(0);
+        QTest::keyClick(form.List4, Qt::Key_Return); // as a keyboard user chooses
+    } else
+        buttons.at(closer)->click();
+    QVERIFY(shown.first()->isHidden());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(focused));
+    QVERIFY(!form.Text8->hasSelectedText());
+    skin::SkinH_Attach(); // the plain look again for the next case
 }
 
 void TestPanels::links_data()

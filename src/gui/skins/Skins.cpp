@@ -2,6 +2,7 @@
 
 #include "host/Folders.h"
 #include "mainwindow/Form1.h"
+#include "mainwindow/Panels.h"
 #include "platform/MessageBox.h"
 #include "skins/SkinLayer.h"
 
@@ -33,5 +34,5 @@ void Skins::List4_Click()
     const QString name = item ? item->text() : QString();
     skin::SkinH_AttachEx(m_form.paths().skinFolder() + name, QString());
     m_form.settings().write(keys::kPifu, name);
-    m_form.Frame11->hide();
+    m_form.panels().closeShownPanel(); // the focus goes back where it was
 }
