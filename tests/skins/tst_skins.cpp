@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -34,6 +35,8 @@ private slots:
     void switchingKeepsFontAndReadableText_data();
     void switchingKeepsFontAndReadableText();
     void gbkSkinFileIsRead();
+    void shippedSkinsReadWell_data();
+    void shippedSkinsReadWell();
     void skinListWorksFromTheKeyboard();
 };
 
@@ -208,6 +211,108 @@ void TestSkins::switchingKeepsFontAndReadableText()
                                 .arg(label->text().left(12), text.name(), background(label).name())
                                 .arg(ratio, 0, 'f', 2)));
     }
+}
+
+namespace {
+
+// The rules of a style sheet: selector -> property -> value, one entry per selector of a
+// selector list.
+QHash<QString, QHash<QString, QString>> rules(const QString& sheet)
+{
+    QHash<QString, QHash<QString, QString>> result;
+    QString text = sheet;
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+    for (auto it = rule.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        QHash<QString, QString> properties;
+        for (const QString& line : match.captured(2).split(QLatin1Char(';'))) {
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            if (colon > 0)
+                properties.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+        }
+        for (const QString& selector : match.captured(1).split(QLatin1Char(',')))
+            result[selector.simplified()].insert(properties);
+    }
+    return result;
+}
+
+} // namespace
+
+void TestSkins::shippedSkinsReadWell_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& file : QDir(QStringLiteral(CORVALEN_SKIN_SOURCE)).entryList(QDir::Files))
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+void TestSkins::shippedSkinsReadWell()
+{
+    QFETCH(QString, file);
+    const QString sheet = QString::fromUtf8(
+        testing::readFile(QStringLiteral(CORVALEN_SKIN_SOURCE) + QLatin1Char('/') + file));
+    const auto all = rules(sheet);
+    QStringList weak;
+    const auto check = [&](const QString& what, const QString& fg, const QString& bg) {
+        const double ratio = contrast(QColor(fg), QColor(bg));
+        if (ratio < 4.5)
+            weak << QStringLiteral("%1: %2 on %3 is %4:1").arg(what, fg, bg).arg(ratio, 0, 'f', 2);
+    };
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QString& selector = it.key();
+        if (selector.contains(QLatin1String(":disabled")))
+            continue;
+        // A state without a text colour of its own keeps the one of its control.
+        const QString base = selector.section(QLatin1Char(':'), 0, 0);
+        const QString fg =
+            it->value(QStringLiteral("color"), all.value(base).value(QStringLiteral("color")));
+        const QString bg = it->value(QStringLiteral("background-color"));
+        if (!fg.isEmpty() && bg.startsWith(QLatin1Char('#')))
+            check(selector, fg, bg);
+        if (it->contains(QStringLiteral("selection-color")))
+            check(selector + QStringLiteral(" selection"),
+                  it->value(QStringLiteral("selection-color")),
+                  it->value(QStringLiteral("selection-background-color")));
+    }
+    QVERIFY(all.value(QStringLiteral("QPushButton")).contains(QStringLiteral("background-color")));
+    // The statuses on the lists' background.
+    const QString listBackground =
+        all.value(QStringLiteral("QListWidget")).value(QStringLiteral("background-color"));
+    const auto form = all.value(QStringLiteral("Form1"));
+    QVERIFY2(form.contains(QStringLiteral("qproperty-statusInstalled")) &&
+                 form.contains(QStringLiteral("qproperty-statusUpdatable")),
+             "the skin sets its status colours");
+    check(QStringLiteral("已安装"), form.value(QStringLiteral("qproperty-statusInstalled")),
+          listBackground);
+    check(QStringLiteral("可更新"), form.value(QStringLiteral("qproperty-statusUpdatable")),
+          listBackground);
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(QLatin1Char('\n'))));
+    // Disabled controls look different from enabled ones.
+    for (const QString& control : {QStringLiteral("QPushButton"), QStringLiteral("QLineEdit"),
+                                   QStringLiteral("QComboBox"), QStringLiteral("QCheckBox")}) {
+        const auto disabled = all.value(control + QStringLiteral(":disabled"));
+        QVERIFY2(!disabled.isEmpty(), qPrintable(control + QStringLiteral(":disabled is missing")));
+        QVERIFY(disabled.value(QStringLiteral("color")) !=
+                all.value(control).value(QStringLiteral("color"), QStringLiteral("inherited")));
+    }
+
+    // The window takes the skin's status colours, and the plain look's again without it.
+    testing::TempProgram program;
+    QVERIFY(QFile::copy(QStringLiteral(CORVALEN_SKIN_SOURCE) + QLatin1Char('/') + file,
+                        program.folder() + QStringLiteral("/Halvik/SkinH/") + file));
+    Form1 window(program.folder());
+    window.skins().LoadSkinList();
+    window.List4->setCurrentItem(window.List4->findItems(file, Qt::MatchExactly).value(0));
+    window.skins().List4_Click();
+    QCOMPARE(window.statusInstalled,
+             QColor(form.value(QStringLiteral("qproperty-statusInstalled"))));
+    QCOMPARE(window.statusUpdatable,
+             QColor(form.value(QStringLiteral("qproperty-statusUpdatable"))));
+    skin::SkinH_Attach();
+    window.List4->setCurrentItem(nullptr);
+    window.skins().List4_Click();
+    QCOMPARE(window.statusInstalled, Form1::plainInstalled());
 }
 
 void TestSkins::gbkSkinFileIsRead()

@@ -39,19 +39,6 @@ QString describe(const libraryops::Entry& entry)
     return QStringLiteral("未安装");
 }
 
-QColor colour(libraryops::Status status)
-{
-    switch (status) {
-    case libraryops::Status::Installed:
-        return QColor(0x1b, 0x7a, 0x35); // green
-    case libraryops::Status::Updatable:
-        return QColor(0xb3, 0x4d, 0x00); // amber
-    case libraryops::Status::NotInstalled:
-        break;
-    }
-    return QColor();
-}
-
 // 全部更新 asks once for the whole list; one dialog shows which library of how many is
 // under way, the download's own progress beneath it. Cancel stops between libraries:
 // the one under way always finishes or fails whole.
@@ -129,8 +116,11 @@ void LibraryManager::refresh(const QByteArray& catalogue)
         const QString text = describe(entry);
         item->setToolTip(text);
         item->setData(Qt::AccessibleDescriptionRole, text);
-        item->setData(Qt::ForegroundRole,
-                      colour(entry.status).isValid() ? QVariant(colour(entry.status)) : QVariant());
+        const QColor colour = entry.status == libraryops::Status::Installed ? m_form.statusInstalled
+                              : entry.status == libraryops::Status::Updatable
+                                  ? m_form.statusUpdatable
+                                  : QColor();
+        item->setData(Qt::ForegroundRole, colour.isValid() ? QVariant(colour) : QVariant());
         if (entry.status == libraryops::Status::Updatable)
             ++m_updatable;
     }

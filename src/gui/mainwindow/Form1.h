@@ -8,6 +8,7 @@
 #include "settings/DataPaths.h"
 #include "settings/Settings.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -47,6 +48,10 @@ class QCheckBox;
 class Form1 : public QMainWindow
 {
     Q_OBJECT
+    // The colours of the library statuses in the lists; each skin sets its own
+    // ("Form1 { qproperty-statusInstalled: #1b7a35; }") so they read on its background.
+    Q_PROPERTY(QColor statusInstalled MEMBER statusInstalled)
+    Q_PROPERTY(QColor statusUpdatable MEMBER statusUpdatable)
 public:
     explicit Form1(const QString& programFolder, QWidget* parent = nullptr);
     ~Form1() override;
@@ -77,6 +82,12 @@ public:
     // the cache at start): lists, statuses and downloads go by this, never by the files
     // of the cache, which another run may replace at any moment.
     acceptance::Accepted accepted;
+
+    // The plain look's: green and amber on white lists.
+    static QColor plainInstalled() { return QColor(0x1b, 0x7a, 0x35); }
+    static QColor plainUpdatable() { return QColor(0xa8, 0x48, 0x00); }
+    QColor statusInstalled = plainInstalled();
+    QColor statusUpdatable = plainUpdatable();
 
     // Window variables.
     QString currentVersion;  // banben, read at start-up

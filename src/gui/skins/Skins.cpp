@@ -1,5 +1,6 @@
 #include "skins/Skins.h"
 
+#include "catalogue/LibraryManager.h"
 #include "host/Folders.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Panels.h"
@@ -9,12 +10,24 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QStyle>
 
 void Skins::ApplySavedSkin()
 {
     m_currentSkin = m_form.settings().read(keys::kPifu);
     skin::SkinH_Attach();
     skin::SkinH_AttachEx(m_form.paths().skinFolder() + m_currentSkin, QString());
+    followSkin();
+}
+
+void Skins::followSkin()
+{
+    // The skin's status colours, or the plain look's when it sets none.
+    m_form.statusInstalled = Form1::plainInstalled();
+    m_form.statusUpdatable = Form1::plainUpdatable();
+    m_form.style()->unpolish(&m_form); // polished again: the skin's qproperty values
+    m_form.style()->polish(&m_form);
+    m_form.libraryManager().refresh();
 }
 
 void Skins::LoadSkinList()
@@ -34,5 +47,6 @@ void Skins::List4_Click()
     const QString name = item ? item->text() : QString();
     skin::SkinH_AttachEx(m_form.paths().skinFolder() + name, QString());
     m_form.settings().write(keys::kPifu, name);
+    followSkin();
     m_form.panels().closeShownPanel(); // the focus goes back where it was
 }

@@ -18,6 +18,9 @@ public:
     const QString& currentSkin() const { return m_currentSkin; }
 
 private:
+    // The window's status colours and lists follow the skin just applied.
+    void followSkin();
+
     Form1& m_form;
     QString m_currentSkin;
 };
