@@ -63,16 +63,15 @@ RegwellWindow::RegwellWindow(Platform platform, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Corvalen  注册组件"));
     setFixedSize(twips(7710), twips(4560));
-    // The folder paths never break across lines.
-    Label1 = new QLabel(
-        QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX和MSINET.OCX复制到"
-                       "<span style=\"white-space:nowrap\">C:\\Windows\\SysWOW64</span>和"
-                       "<span style=\"white-space:nowrap\">C:\\Windows\\system32</span>"
-                       "文件夹下，再点击下面注册按钮"),
-        this);
-    Label1->setTextFormat(Qt::RichText);
-    Label1->setWordWrap(true);
-    place(Label1, 600, 600, 6375, 615);
+    // Three lines broken by hand, so a folder path is never cut at its ":" or "\\", and
+    // room for all three.
+    Label1 = new QLabel(QStringLiteral("将“Halvik”文件夹下的 COMDLG32.OCX 和 MSINET.OCX\n"
+                                       "复制到 C:\\Windows\\SysWOW64 和 C:\\Windows\\system32\n"
+                                       "文件夹下，再点击下面注册按钮"),
+                        this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setWordWrap(false);
+    place(Label1, 600, 480, 6375, 1170);
     // Created first so it comes first in the tab order.
     Command1 = new QPushButton(QStringLiteral("注册组件"), this);
     place(Command1, 2760, 3000, 2055, 975);

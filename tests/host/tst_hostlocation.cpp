@@ -173,7 +173,7 @@ void TestHostLocation::pathPanelDialogShowsLastFilter()
     form.host().Command5_Click();
     form.host().Command16_Click();
     form.host().Command5_Click();
-    const QString hostFilter = QStringLiteral("Varnoa.exe文件(*.exe) (*.exe)");
+    const QString hostFilter = QStringLiteral("Varnoa.exe文件(*.exe)");
     QCOMPARE(dialog.filters(), QStringList({QString(), hostFilter, hostFilter}));
 }
 

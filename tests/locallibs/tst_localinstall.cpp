@@ -133,7 +133,11 @@ void TestLocalInstall::install()
     f.form->localInstall().Command14_Click();
 
     QCOMPARE(f.boxes.texts(), QStringList({confirmation(shownName), kInstalled, kOpenVarnoa}));
-    QCOMPARE(f.dialog.filters(), QStringList{QStringLiteral("(*.xml) (*.xml)")});
+    QCOMPARE(f.dialog.filters(), QStringList{QStringLiteral("(*.xml)")}); // the pattern once
+    // The first dialog opens where libraries are installed.
+    if (withThirdParty)
+        QCOMPARE(f.dialog.startFolders(),
+                 QStringList{testing::native(f.varnoa.thirdParty(QStringLiteral("uno")))});
     QCOMPARE(testing::readFile(f.installed(folder) + QLatin1Char('/') + xml), QByteArray("<xml/>"));
     QCOMPARE(testing::readFile(f.installed(folder) + QStringLiteral("/block/b.js")),
              QByteArray("block"));

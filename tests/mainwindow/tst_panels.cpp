@@ -2,6 +2,7 @@
 #include "mainwindow/Links.h"
 #include "mainwindow/Panels.h"
 #include "platform/ClickableLabel.h"
+#include "platform/MessageBox.h"
 #include "skins/SkinLayer.h"
 #include "skins/Skins.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -55,6 +57,8 @@ private slots:
     void links_data();
     void links();
     void accessibleNamesCarryTheCaption();
+    void shortMessagesKeepTheirTitle();
+    void buttonsShareTheFontAndFitTheirCaption();
 };
 
 void TestPanels::toggle_data()
@@ -287,6 +291,32 @@ void TestPanels::accessibleNamesCarryTheCaption()
     QVERIFY(f.form->Combo2->accessibleName().startsWith(QStringLiteral("板卡")));
     // A label whose text changes is read as it stands.
     QCOMPARE(spokenName(f.form->UpdatableCount), f.form->UpdatableCount->text());
+}
+
+void TestPanels::shortMessagesKeepTheirTitle()
+{
+    for (const QString& text : {QStringLiteral("安装成功"), QStringLiteral("OK")}) {
+        const auto box = platform::buildBox(
+            nullptr, platform::Message{text, platform::MsgIcon::None, platform::MsgButtons::Ok,
+                                       platform::MsgAnswer::Ok});
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY2(box->width() >= platform::kMinimumBoxWidth,
+                 qPrintable(QString::number(box->width())));
+        QCOMPARE(box->windowTitle(), QStringLiteral("Corvalen"));
+    }
+}
+
+void TestPanels::buttonsShareTheFontAndFitTheirCaption()
+{
+    testing::TempProgram program;
+    Form1 form(program.folder());
+    const QFont font = form.font();
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        QCOMPARE(button->font().pointSizeF(), font.pointSizeF());
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(),
+                 qPrintable(button->text()));
+    }
 }
 
 QTEST_MAIN(TestPanels)

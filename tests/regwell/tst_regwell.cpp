@@ -105,6 +105,16 @@ void TestRegwell::layout()
     QCOMPARE(window.Command3->geometry().topLeft(), QPoint(40, 120));
     QCOMPARE(window.Command2->geometry().topLeft(), QPoint(280, 120));
     QVERIFY(window.Label1->text().startsWith(QStringLiteral("将“Halvik”文件夹下的")));
+    // Every line whole and inside the label: no path cut at "C:", no third line clipped.
+    const QStringList lines = window.Label1->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[1].contains(QStringLiteral("C:\\Windows\\SysWOW64")));
+    QVERIFY(lines[1].contains(QStringLiteral("C:\\Windows\\system32")));
+    const QFontMetrics metrics(window.Label1->font());
+    for (const QString& line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= window.Label1->width(), qPrintable(line));
+    QVERIFY(window.Label1->height() >= 3 * metrics.lineSpacing());
+    QVERIFY(window.Label1->geometry().bottom() < window.Command3->geometry().top());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(QApplication::focusWidget(), window.Command1);

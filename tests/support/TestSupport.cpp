@@ -119,14 +119,16 @@ QStringList RecordingLauncher::opened() const
 
 FakeFileDialog::FakeFileDialog()
 {
-    platform::OpenFileDialog::setBackend([this](const QString& filter, const QString&) {
-        m_filters << filter;
-        if (m_choices.isEmpty())
-            return std::optional<QString>();
-        // As the real dialog: the platform's own separators.
-        const std::optional<QString> choice = m_choices.dequeue();
-        return choice ? std::optional<QString>(native(*choice)) : choice;
-    });
+    platform::OpenFileDialog::setBackend(
+        [this](const QString& filter, const QString&, const QString& startFolder) {
+            m_filters << filter;
+            m_startFolders << startFolder;
+            if (m_choices.isEmpty())
+                return std::optional<QString>();
+            // As the real dialog: the platform's own separators.
+            const std::optional<QString> choice = m_choices.dequeue();
+            return choice ? std::optional<QString>(native(*choice)) : choice;
+        });
 }
 
 FakeFileDialog::~FakeFileDialog()

@@ -77,10 +77,12 @@ public:
     void choose(const QString& path) { m_choices.enqueue(path); }
     void cancel() { m_choices.enqueue(std::nullopt); }
     const QStringList& filters() const { return m_filters; }
+    const QStringList& startFolders() const { return m_startFolders; }
 
 private:
     QQueue<std::optional<QString>> m_choices;
     QStringList m_filters;
+    QStringList m_startFolders;
 };
 
 // A Varnoa installation in a temporary folder: Varnoa.exe, the configuration file and

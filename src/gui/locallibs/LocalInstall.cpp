@@ -46,13 +46,16 @@ void LocalInstall::Command14_Click()
 {
     auto& dialog = m_form.CommonDialog1();
     dialog.setFilter(QStringLiteral("(*.xml)|*.xml"));
-    dialog.showOpen(&m_form);
+    // Where libraries are: the chosen board's library folder, until a file was chosen once.
+    const QString board = m_form.Combo2->currentText();
+    dialog.showOpen(&m_form, board.isEmpty() || !m_form.host().hasValidPath()
+                                 ? QString()
+                                 : m_form.host().derived(hostpath::thirdPartyFolder(board)));
     const QString choice = dialog.fileName();
     if (!librarychoice::isXmlFile(choice)) {
         refuse(m_form, QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！"));
         return;
     }
-    const QString board = m_form.Combo2->currentText();
     if (board.isEmpty()) {
         refuse(m_form, QStringLiteral("请先选择对应板块后重试！！"));
         return;

@@ -208,12 +208,10 @@ void Form1::buildLayout()
     Command102 = button(Frame7, QStringLiteral("打开库夹"), 3000, 3240, 1095, 495);
     Command200 = button(Frame7, QStringLiteral("打开.xml"), 840, 3720, 1095, 495);
     Command201 = button(Frame7, QStringLiteral("打开block"), 1920, 3720, 1095, 495);
-    Command202 = button(Frame7, QStringLiteral("打开generator"), 3000, 3720, 1095, 495);
+    // The longest caption of the row gets the room it needs, in the same font.
+    Command202 = button(Frame7, QStringLiteral("打开generator"), 3000, 3720, 1695, 495);
     Uninstall = button(Frame7, QStringLiteral("卸载"), 4080, 3240, 1095, 495);
     Uninstall->setAccessibleName(QStringLiteral("卸载这个库"));
-    QFont narrow = Command202->font();
-    narrow.setPointSizeF(narrow.pointSizeF() * 0.85); // the longest caption of the row
-    Command202->setFont(narrow);
     hideLibraryInformation();
 
     const QString chat = QStringLiteral("QQ交流群：") + QLatin1String(config::kChatGroup);

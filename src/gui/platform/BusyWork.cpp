@@ -1,5 +1,7 @@
 #include "platform/BusyWork.h"
 
+#include "catalogue/SizeText.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProgressDialog>
@@ -60,10 +62,8 @@ bool BusyWork::step(qint64 bytes, qint64 entries)
         m_dialog->setAutoReset(false);
         m_dialog->show();
     }
-    m_dialog->setLabelText(QStringLiteral("%1\n%2 个文件，%3")
-                               .arg(m_label)
-                               .arg(entries)
-                               .arg(QLocale().formattedDataSize(bytes)));
+    m_dialog->setLabelText(
+        QStringLiteral("%1\n%2 个文件，%3").arg(m_label).arg(entries).arg(sizetext::of(bytes)));
     QCoreApplication::processEvents();
     m_cancelled = m_dialog->wasCanceled();
     return !m_cancelled;

@@ -1,6 +1,8 @@
 #include "platform/MessageBox.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace platform {
 namespace {
@@ -45,22 +47,8 @@ QMessageBox::StandardButton toQt(MsgAnswer answer)
 
 MsgAnswer runRealBox(QWidget* owner, const Message& message)
 {
-    QMessageBox box(toQt(message.icon), kAppTitle, message.text, QMessageBox::NoButton, owner);
-    switch (message.buttons) {
-    case MsgButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case MsgButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        break;
-    case MsgButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        break;
-    }
-    box.setDefaultButton(toQt(message.defaultButton));
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = buildBox(owner, message);
+    switch (box->exec()) {
     case QMessageBox::Ok:
         return MsgAnswer::Ok;
     case QMessageBox::Yes:
@@ -73,6 +61,32 @@ MsgAnswer runRealBox(QWidget* owner, const Message& message)
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> buildBox(QWidget* owner, const Message& message)
+{
+    auto box = std::make_unique<QMessageBox>(toQt(message.icon), kAppTitle, message.text,
+                                             QMessageBox::NoButton, owner);
+    switch (message.buttons) {
+    case MsgButtons::Ok:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgButtons::OkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MsgButtons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+        break;
+    }
+    box->setDefaultButton(toQt(message.defaultButton));
+    // A short message would make a box too narrow for its own title: "安装成功" showed "…".
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(
+            new QSpacerItem(kMinimumBoxWidth, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
 
 MsgAnswer showMessage(QWidget* owner, const Message& message)
 {

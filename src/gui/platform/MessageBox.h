@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // Every message box of the program goes through here. All boxes carry the title
@@ -44,6 +46,11 @@ inline const QString kAppTitle = QStringLiteral("Corvalen");
 
 // Shows the box modally and returns the answer; closing the box counts as Cancel (or No).
 MsgAnswer showMessage(QWidget* owner, const Message& message);
+
+// The real box a message is shown in, not yet shown (the tests look at it). Never
+// narrower than kMinimumBoxWidth pixels, so the title is not cut.
+inline constexpr int kMinimumBoxWidth = 280;
+std::unique_ptr<QMessageBox> buildBox(QWidget* owner, const Message& message);
 
 // A box with only OK.
 void notify(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::None);

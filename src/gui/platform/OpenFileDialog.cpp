@@ -23,20 +23,27 @@ QString OpenFileDialog::toQtFilter(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // A description that already shows its patterns ("(*.xml)") gets them once.
+        const QString shown = QStringLiteral("(%1)").arg(patterns);
+        entries << (parts[i].trimmed().endsWith(shown)
+                        ? parts[i].trimmed()
+                        : QStringLiteral("%1 %2").arg(parts[i], shown).trimmed());
     }
     return entries.join(QStringLiteral(";;"));
 }
 
-bool OpenFileDialog::showOpen(QWidget* owner)
+bool OpenFileDialog::showOpen(QWidget* owner, const QString& startFolder)
 {
     const QString qtFilter = toQtFilter(m_filter);
+    // The folder of the last file chosen, else the caller's, else the user's home.
+    QString start = m_fileName.isEmpty() ? startFolder : QFileInfo(m_fileName).absolutePath();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    start = QDir::toNativeSeparators(start);
     std::optional<QString> chosen;
     if (backend()) {
-        chosen = backend()(qtFilter, m_fileName);
+        chosen = backend()(qtFilter, m_fileName, start);
     } else {
-        const QString start =
-            m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
         const QString path = QFileDialog::getOpenFileName(owner, QString(), start, qtFilter);
         if (!path.isEmpty())
             chosen = QDir::toNativeSeparators(path);

@@ -20,16 +20,18 @@ public:
     const QString& filter() const { return m_filter; }
     const QString& fileName() const { return m_fileName; }
 
-    // Shows the dialog; the chosen file becomes the file name. Returns false on cancel.
-    bool showOpen(QWidget* owner);
+    // Shows the dialog, in the folder of the last file chosen or else in `startFolder`;
+    // the chosen file becomes the file name. Returns false on cancel.
+    bool showOpen(QWidget* owner, const QString& startFolder = {});
 
     // The filter in the form Qt's dialogs take ("description (pattern);;...").
     static QString toQtFilter(const QString& filter);
 
-    // Answers the dialog instead of showing it (tests): given the Qt filter and the
-    // current file name, return the chosen path or nothing for a cancel. Empty restores.
-    using Backend =
-        std::function<std::optional<QString>(const QString& qtFilter, const QString& fileName)>;
+    // Answers the dialog instead of showing it (tests): given the Qt filter, the current
+    // file name and the folder it opens in, return the chosen path or nothing for a
+    // cancel. Empty restores.
+    using Backend = std::function<std::optional<QString>(
+        const QString& qtFilter, const QString& fileName, const QString& startFolder)>;
     static void setBackend(Backend backend);
 
 private:

@@ -1,6 +1,8 @@
 #include "platform/ProgressTransfer.h"
 
+#include "catalogue/SizeText.h"
 #include <QEventLoop>
+
 #include <QLocale>
 #include <QProgressDialog>
 #include <QTimer>
@@ -12,10 +14,9 @@ constexpr int kQuietMs = 300;
 
 QString receivedText(const QString& label, qint64 received, qint64 total)
 {
-    const QLocale locale;
-    QString text = label + QStringLiteral("\n已接收 ") + locale.formattedDataSize(received);
+    QString text = label + QStringLiteral("\n已接收 ") + sizetext::of(received);
     if (total > 0)
-        text += QStringLiteral(" / ") + locale.formattedDataSize(total);
+        text += QStringLiteral(" / ") + sizetext::of(total);
     return text;
 }
 
