@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
 #include "platform/ClickableLabel.h"
@@ -48,6 +49,7 @@ private slots:
     void marqueeScrollsOutAndReenters();
     void windowUsableWhileFetchPending();
     void lateFailureKeepsTheCache();
+    void versionFrameNeverOverlaps();
     void oneFetchAtATime();
     void versionQuestionOncePerStart_data();
     void versionQuestionOncePerStart();
@@ -135,6 +137,39 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
     QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.2")));
     QVERIFY(form.FetchState->isHidden());
     QVERIFY(start.boxes.texts().isEmpty());
+}
+
+void TestCatalogueFetch::versionFrameNeverOverlaps()
+{
+    // A newer program version in the cache: its link shows from the start.
+    PendingStart start(catalogueWith(QStringLiteral("9.9"), {"Alpha", "Servo"}, "1.2"));
+    Form1& form = *start.form;
+    form.boardLibraries().Combo2_Click();
+    QVERIFY(!form.Label1->isHidden());
+    // Fetching: its state and Cancel beside the link, the count, 全部更新, the date.
+    QVERIFY(!form.FetchCancel->isHidden());
+    QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
+    // Failed quietly: the reason and the retry link join the row.
+    start.answer({500, "oops", {}, {}});
+    QVERIFY(!form.Label2->isHidden() && !form.FetchState->isHidden());
+    QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
+    // Each whole: none cut short to make room; the failure comes before the new version.
+    for (QLabel* label : {static_cast<QLabel*>(form.FetchState), static_cast<QLabel*>(form.Label2),
+                          static_cast<QLabel*>(form.Label1)}) {
+        if (!label->isHidden())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+    // Retried and cancelled by the user.
+    start.server.route(QStringLiteral("/KU.txt"),
+                       {200, {}, HttpServer::Response::Behaviour::Hold, {}});
+    form.catalogue().Label2_Click();
+    QVERIFY(form.catalogue().isFetching());
+    QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
+    QTRY_COMPARE(start.server.held(), 1);
+    form.catalogue().cancelFetch();
+    testing::waitForCatalogue(form);
+    QVERIFY(!form.Label2->isHidden());
+    QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
 }
 
 void TestCatalogueFetch::lateFailureKeepsTheCache()

@@ -208,14 +208,7 @@ void TestStartup::offlineStart()
                  QStringLiteral("无法更新库列表，错误代码：-3（无法解析服务器地址）"));
     }
     // Nothing in the version frame overlaps another.
-    const QList<QWidget*> children = form.Frame10->findChildren<QWidget*>();
-    for (const QWidget* a : children) {
-        for (const QWidget* b : children) {
-            if (a < b && !a->isHidden() && !b->isHidden() && a->parent() == b->parent())
-                QVERIFY2(!a->geometry().intersects(b->geometry()),
-                         qPrintable(a->accessibleName() + QLatin1Char('/') + b->accessibleName()));
-        }
-    }
+    QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
 }
 
 void TestStartup::standardButtonsSpeakChinese()

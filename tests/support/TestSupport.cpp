@@ -10,10 +10,12 @@
 #include "settings/Settings.h"
 #include "settings/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -31,6 +33,30 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
+}
+
+QStringList overlapping(const QWidget* frame)
+{
+    const auto name = [](const QWidget* w) {
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            return label->text();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            return button->text();
+        return QString::fromLatin1(w->metaObject()->className());
+    };
+    QStringList pairs;
+    const auto children = frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        for (qsizetype j = i + 1; j < children.size(); ++j) {
+            const QWidget* a = children[i];
+            const QWidget* b = children[j];
+            if (!a->isHidden() && !b->isHidden() && a->geometry().intersects(b->geometry()))
+                pairs << name(a) + QStringLiteral(" / ") + name(b);
+        }
+    }
+    return pairs;
 }
 
 void waitForCatalogue(Form1& form)

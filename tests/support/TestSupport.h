@@ -16,6 +16,7 @@
 
 class Form1;
 class QListWidget;
+class QWidget;
 
 namespace testing {
 
@@ -28,6 +29,10 @@ QByteArray readFile(const QString& path);
 // Names Windows cannot hold as one path component: device names, a trailing dot or
 // space, and the characters <>:"|?*. Shared by the install, examples and publishing tests.
 QStringList windowsUnsafeNames();
+
+// The pairs of visible controls directly inside `frame` that overlap, by accessible name
+// or text; empty when none do.
+QStringList overlapping(const QWidget* frame);
 
 // Runs the event loop until the window's catalogue fetch has ended.
 void waitForCatalogue(Form1& form);

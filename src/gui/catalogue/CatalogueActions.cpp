@@ -98,17 +98,23 @@ void CatalogueActions::failedQuietly(const http::Result& result)
 void CatalogueActions::layoutVersionFrame()
 {
     // The fetch state, the retry link and the new-version link share the left of the
-    // frame: the visible ones in a row, none reaching into the update count.
+    // frame: the visible ones in a row, each whole, none reaching into the update count.
+    // What does not fit waits (the new-version link, while a failure is shown).
     const int gap = 8;
     int x = m_form.FetchState->x();
     const int end = m_form.UpdatableCount->x() - gap;
-    for (QWidget* label :
-         {static_cast<QWidget*>(m_form.FetchState), static_cast<QWidget*>(m_form.Label2),
-          static_cast<QWidget*>(m_form.Label1)}) {
+    m_form.Label1->setVisible(m_offerNewVersion);
+    for (QLabel* label :
+         {static_cast<QLabel*>(m_form.FetchState), static_cast<QLabel*>(m_form.Label2),
+          static_cast<QLabel*>(m_form.Label1)}) {
         if (label->isHidden())
             continue;
         label->adjustSize();
-        label->setGeometry(x, label->y(), qMax(0, qMin(label->width(), end - x)), label->height());
+        if (x + label->width() > end) {
+            label->hide();
+            continue;
+        }
+        label->move(x, label->y());
         x += label->width() + gap;
     }
 }
@@ -306,6 +312,7 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
 {
     using Kind = catalogue::Event::Kind;
     const std::vector<catalogue::Event> events = catalogue::parse(file);
+    m_offerNewVersion = false; // until this catalogue names a newer version
     const auto count = std::count_if(events.begin(), events.end(), [](const catalogue::Event& e) {
         return e.kind == Kind::Library;
     });
@@ -332,8 +339,7 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
             if (s != m_form.currentVersion) {
                 m_form.Label1->setText(QStringLiteral("最新版本为") + s +
                                        QStringLiteral("版,点击下载"));
-                m_form.Label1->adjustSize();
-                m_form.Label1->show();
+                m_offerNewVersion = true;
                 layoutVersionFrame();
                 if (m_mayAsk)
                     askVersionQuestion(s);

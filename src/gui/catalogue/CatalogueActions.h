@@ -64,6 +64,7 @@ private:
 
     Form1& m_form;
     std::unique_ptr<CatalogueFetch> m_transfer;
-    bool m_versionAsked = false; // at most once per start
-    bool m_mayAsk = false;       // while reading a catalogue the question may come from
+    bool m_versionAsked = false;    // at most once per start
+    bool m_mayAsk = false;          // while reading a catalogue the question may come from
+    bool m_offerNewVersion = false; // the catalogue names a newer version: Label1 is wanted
 };
