@@ -252,6 +252,17 @@ void TestKu::checkFindsEachFault_data()
         << 0 << QStringLiteral("没有“公告”");
     QTest::newRow("duplicate section")
         << with({"[a] ", QStringLiteral("库名=a")}) << 5 << QStringLiteral("出现了不止一次");
+    QTest::newRow("the program's own staging name")
+        << with({"[.corvalen-unpack-1] ", QStringLiteral("库名=x"), QStringLiteral("库版本=1")})
+        << 5 << QStringLiteral("以“.corvalen-”开头");
+    QTest::newRow("board names joined by 和")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("适用板卡=UNO和Nano")})
+        << 8 << QStringLiteral("适用板卡“UNO和Nano”不像板卡名");
+    QTest::newRow("usual board names are fine")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("适用板卡=Arduino UNO、ESP32-S3，micro:bit")})
+        << -2 << QString();
     QTest::newRow("key swallowed by another")
         << with({QStringLiteral("公告：欢迎库更新：x")}) << 5 << QStringLiteral("值里含有");
 }
@@ -266,6 +277,8 @@ void TestKu::checkFindsEachFault()
         QVERIFY2(result.problems.isEmpty(), qPrintable(ku::describe(result).join('\n')));
         return;
     }
+    // Board names are worth a look, nothing Corvalen misreads: a warning, not an error.
+    QCOMPARE(ku::hasErrors(result), !message.contains(QStringLiteral("适用板卡")));
     bool found = false;
     for (const ku::Problem& p : result.problems)
         found = found || (p.line == line && p.text.contains(message));

@@ -1,5 +1,7 @@
 #include "KuCheck.h"
 
+#include "catalogue/LibraryFilter.h"
+
 #include "KuBuild.h"
 #include "catalogue/ArchiveFile.h"
 #include "catalogue/ArchiveNames.h"
@@ -13,8 +15,10 @@
 #include "settings/TextCodec.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -126,6 +130,15 @@ void Checker::checkKeyLine(int number, const QByteArray& raw)
         value = value.mid(1, value.size() - 2);
     if (value.size() > profile::kMaxValueBytes)
         problem(number, QStringLiteral("值有 %1 字节，Corvalen 只读前 254 字节").arg(value.size()));
+    if (gbk::decode(raw.left(eq)).trimmed() == QStringLiteral("适用板卡")) {
+        for (const QString& name : libraryfilter::unusualBoardNames(gbk::decode(value)))
+            m_result.problems.append(
+                {number,
+                 QStringLiteral("适用板卡“%1”不像板卡名：板卡名之间用 , ， 、 ; ； / 分隔，"
+                                "由字母、数字组成（大小写、空格、“_”和“-”不计）")
+                     .arg(name),
+                 true});
+    }
 }
 
 CheckResult Checker::run(const QByteArray& bytes)
@@ -288,11 +301,19 @@ void checkChecksumFile(const QString& folder, CheckResult& result)
     }
 }
 
+bool hasErrors(const CheckResult& result)
+{
+    return std::any_of(result.problems.begin(), result.problems.end(),
+                       [](const Problem& p) { return !p.warning; });
+}
+
 QStringList describe(const CheckResult& result)
 {
     QStringList lines;
-    for (const Problem& p : result.problems)
-        lines << (p.line > 0 ? QStringLiteral("第 %1 行：%2").arg(p.line).arg(p.text) : p.text);
+    for (const Problem& p : result.problems) {
+        const QString text = p.warning ? QStringLiteral("提醒：") + p.text : p.text;
+        lines << (p.line > 0 ? QStringLiteral("第 %1 行：%2").arg(p.line).arg(text) : text);
+    }
     return lines;
 }
 

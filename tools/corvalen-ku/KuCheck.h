@@ -13,6 +13,7 @@ struct Problem
 {
     int line = 0; // 0: the file or an archive as a whole
     QString text;
+    bool warning = false; // worth a look, but Corvalen reads it as meant
 };
 
 struct CheckResult
@@ -24,7 +25,10 @@ struct CheckResult
 CheckResult checkCatalogue(const QByteArray& catalogue);
 CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder);
 
-// "第 N 行：..." lines for people.
+// True when a problem is more than a warning.
+bool hasErrors(const CheckResult& result);
+
+// "第 N 行：..." lines for people; warnings begin with "提醒：".
 QStringList describe(const CheckResult& result);
 
 } // namespace ku

@@ -50,7 +50,7 @@ int check(const QStringList& args, QTextStream& out, QTextStream& err)
         out << line << '\n';
     if (result.problems.isEmpty())
         out << "没有发现问题。\n";
-    return result.problems.isEmpty() ? 0 : 1;
+    return ku::hasErrors(result) ? 1 : 0;
 }
 
 } // namespace

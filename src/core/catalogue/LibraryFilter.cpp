@@ -79,6 +79,19 @@ QString boardKey(const QString& name)
     return key;
 }
 
+QStringList unusualBoardNames(const QString& boards)
+{
+    static const QRegularExpression separators(QStringLiteral("[,，、;；/]"));
+    static const QRegularExpression usual(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 ._+:\\-]*$"));
+    QStringList unusual;
+    for (const QString& name : boards.split(separators)) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty() && !usual.match(trimmed).hasMatch())
+            unusual << trimmed;
+    }
+    return unusual;
+}
+
 bool fitsBoard(const QString& boards, const QString& board)
 {
     static const QRegularExpression separators(QStringLiteral("[,，、;；/]"));

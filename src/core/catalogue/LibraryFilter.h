@@ -44,4 +44,8 @@ bool fitsBoard(const QString& boards, const QString& board);
 // A board name as compared: lower case, without blanks, "_" and "-".
 QString boardKey(const QString& name);
 
+// The names of a 适用板卡 value that do not look like board names (letters and digits,
+// with blanks, "_", "-", ".", "+" or ":" inside): "UNO和Nano", "全部".
+QStringList unusualBoardNames(const QString& boards);
+
 } // namespace libraryfilter

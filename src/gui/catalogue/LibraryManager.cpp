@@ -4,6 +4,7 @@
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
 #include "catalogue/NetworkInstall.h"
+#include "catalogue/SizeText.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,15 +62,36 @@ public:
         if (m_overall.wasCanceled())
             return false;
         m_overall.setValue(index);
-        m_overall.setLabelText(
-            QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library));
+        m_heading = QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library);
+        m_overall.setLabelText(m_heading);
         return true;
+    }
+
+    // The download's progress inside the overall dialog, beneath its heading; Cancel
+    // there stops the download under way too.
+    http::Result download(http::Transfer& transfer, const QString&) override
+    {
+        QEventLoop loop;
+        QObject::connect(&transfer, &http::Transfer::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&transfer, &http::Transfer::progress, &loop,
+                         [this](qint64 received, qint64 total) {
+                             QString line = QStringLiteral("已接收 ") + sizetext::of(received);
+                             if (total > 0)
+                                 line += QStringLiteral(" / ") + sizetext::of(total);
+                             m_overall.setLabelText(m_heading + QLatin1Char('\n') + line);
+                         });
+        QObject::connect(&m_overall, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
+        transfer.start();
+        if (!transfer.isFinished())
+            loop.exec();
+        return transfer.result();
     }
 
     void finish() { m_overall.setValue(m_overall.maximum()); }
 
 private:
     QProgressDialog m_overall;
+    QString m_heading;
 };
 
 QString failureText(const install::LibraryResult& result)
@@ -164,7 +187,7 @@ void LibraryManager::updateAll()
          install::run(m_form.network(), job, m_form.accepted, questions)) {
         if (result.ok)
             updated << result.name;
-        else
+        else if (!result.cancelled) // a cancelled one counts with the rest not updated
             failed << QStringLiteral("%1（%2）").arg(result.name, failureText(result));
     }
     questions.finish();
