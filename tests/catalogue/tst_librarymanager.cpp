@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +68,7 @@ private slots:
     void uninstallMovesTheFolderAway();
     void uninstallWithoutASystemTrash();
     void panelFollowsBoardChange();
+    void panelFollowsInstallAndUpdateAll();
     void uninstallRefusesWhatIsNoLibraryFolder_data();
     void uninstallRefusesWhatIsNoLibraryFolder();
 };
@@ -355,6 +357,48 @@ void TestLibraryManager::panelFollowsBoardChange()
     f.form->boardLibraries().Combo2_Click();
     QVERIFY(f.form->Uninstall->isHidden());
     QVERIFY(f.boxes.texts().isEmpty());
+}
+
+void TestLibraryManager::panelFollowsInstallAndUpdateAll()
+{
+    testing::WindowFixture f({QStringLiteral("uno")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Sensor"), QStringLiteral("1.0"));
+    testing::writeFile(f.program.cacheFile(), sampleCatalogue());
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+    const auto archive = [](const QString& name, const QString& version) {
+        return zipmaker::build({zipmaker::file(
+            name + QStringLiteral("/readme.txt"),
+            testing::toGbk(
+                QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n").arg(name, version)))});
+    };
+    f.server.serve(QStringLiteral("/舵机库.zip"), archive(QStringLiteral("舵机库"), "1.2"));
+    f.server.serve(QStringLiteral("/Sensor.zip"), archive(QStringLiteral("Sensor"), "2.0"));
+
+    // Install: the panel stops offering 安装库 and shows the installed version.
+    f.form->List2->setCurrentRow(0); // 舵机库, not installed
+    f.form->libraryInfo().List2_Click();
+    QVERIFY(!f.form->Command13->isHidden());
+    f.boxes.answer(platform::MsgAnswer::Yes);    // for "Arduino UNO、ESP32", install anyway
+    f.boxes.answer(platform::MsgAnswer::Ok);     // install
+    f.boxes.answer(platform::MsgAnswer::Cancel); // do not start Varnoa
+    f.form->networkInstall().Command13_Click();
+    QVERIFY2(f.boxes.texts().contains(QStringLiteral("安装成功")),
+             qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
+    QVERIFY(f.form->Command13->isHidden());
+    QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("1.2")));
+
+    // 全部更新: Sensor shown as updatable, then as installed in its new version.
+    f.form->List2->setCurrentRow(2);
+    f.form->libraryInfo().List2_Click();
+    QVERIFY(!f.form->Command19->isHidden());
+    f.boxes.clear();
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    QVERIFY2(f.boxes.texts().value(1).startsWith(QStringLiteral("已更新 1 个库")),
+             qPrintable(f.boxes.texts().join('|')));
+    QVERIFY(f.form->Command19->isHidden());
+    QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("2.0")));
 }
 
 void TestLibraryManager::uninstallWithoutASystemTrash()
