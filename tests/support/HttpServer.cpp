@@ -1,6 +1,9 @@
 #include "support/HttpServer.h"
 
+#include "support/ZipMaker.h"
+
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 HttpServer::HttpServer()
@@ -50,9 +53,16 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool coun
         m_requested << path;
         m_hits[path] += 1;
     }
-    const auto found = m_routes.constFind(path);
-    const Response response =
-        found != m_routes.constEnd() ? *found : Response{404, "not found", {}, {}};
+    QHash<QByteArray, QByteArray> headers;
+    for (const QByteArray& line : request.left(request.indexOf("\r\n\r\n")).split('\n').mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    if (count)
+        m_headers.insert(path, headers);
+    const auto found = m_routes.find(path);
+    Response response = found != m_routes.end() ? *found : Response{404, "not found", {}, {}};
 
     using Behaviour = Response::Behaviour;
     if (response.behaviour == Behaviour::Stall)
@@ -61,20 +71,69 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool coun
         m_held.append({socket, request});
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
-    if (response.behaviour == Behaviour::Redirect)
-        head += "Location: " + response.location + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) +
-            "\r\nConnection: close\r\n\r\n";
-    socket->write(head);
-    if (response.behaviour == Behaviour::CloseMidBody) {
-        socket->write(response.body.left(response.body.size() / 2));
+    const auto send = [&](const QByteArray& head, const QByteArray& body) {
+        socket->write(head);
+        socket->write(body);
+        m_sent[path] += body.size();
         socket->flush();
         socket->disconnectFromHost();
+    };
+    if (response.failures > 0 && found != m_routes.end()) {
+        --found->failures;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.failureStatus) + " X\r\n";
+        if (!response.retryAfter.isEmpty())
+            head += "Retry-After: " + response.retryAfter + "\r\n";
+        send(head + "Content-Length: 4\r\nConnection: close\r\n\r\n", "busy");
         return;
     }
-    socket->write(response.body);
-    socket->disconnectFromHost();
+    int status = response.status;
+    QByteArray body = response.body;
+    QByteArray extra;
+    if (!response.etag.isEmpty())
+        extra += "ETag: " + response.etag + "\r\n";
+    if (response.conditional && headers.value("if-none-match") == response.etag) {
+        send("HTTP/1.1 304 X\r\n" + extra + "Connection: close\r\n\r\n", {});
+        return;
+    }
+    const QByteArray range = headers.value("range");
+    if (response.ranges && range.startsWith("bytes=") &&
+        headers.value("if-range") == response.etag) {
+        const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+        status = 206;
+        extra += "Content-Range: bytes " + QByteArray::number(from) + '-' +
+                 QByteArray::number(response.body.size() - 1) + '/' +
+                 QByteArray::number(response.body.size()) + "\r\n";
+        body = response.body.mid(from);
+    }
+    if (response.gzip && headers.value("accept-encoding").contains("gzip")) {
+        body = zipmaker::gzip(body);
+        extra += "Content-Encoding: gzip\r\n";
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + extra;
+    if (response.behaviour == Behaviour::Redirect)
+        head += "Location: " + response.location + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (response.cuts > 0 && found != m_routes.end()) {
+        --found->cuts;
+        // A connection that breaks after some bytes: closed a moment after they went out,
+        // once the client has read them (Qt resends a request whose answer it closed
+        // before reading any of the body).
+        socket->write(head);
+        socket->write(body.left(response.cutAfter));
+        m_sent[path] += qMin<qint64>(body.size(), response.cutAfter);
+        socket->flush();
+        QPointer<QTcpSocket> later(socket);
+        QTimer::singleShot(150, socket, [later] {
+            if (later)
+                later->disconnectFromHost();
+        });
+        return;
+    }
+    if (response.behaviour == Behaviour::CloseMidBody) {
+        send(head, body.left(body.size() / 2));
+        return;
+    }
+    send(head, body);
 }
 
 QString refusedBase()

@@ -27,6 +27,18 @@ public:
         QByteArray body;
         Behaviour behaviour = Behaviour::Normal;
         QByteArray location; // for Redirect
+        // Resumable files: an ETag, "Range" honoured (206) while "If-Range" matches it.
+        QByteArray etag;
+        bool ranges = false;
+        // The first `cuts` answers close the connection after `cutAfter` body bytes.
+        int cuts = 0;
+        qint64 cutAfter = 0;
+        // The first `failures` answers are this status instead (with Retry-After when set).
+        int failures = 0;
+        int failureStatus = 503;
+        QByteArray retryAfter;
+        bool gzip = false;        // the body is sent gzip-compressed when the client accepts it
+        bool conditional = false; // 304 when If-None-Match names the ETag
     };
 
     HttpServer();
@@ -41,6 +53,13 @@ public:
         route(path, Response{200, body, {}, {}});
     }
     int hits(const QString& path) const { return m_hits.value(path); }
+    // Body bytes written for the path, all answers together.
+    qint64 bytesSent(const QString& path) const { return m_sent.value(path); }
+    // The request headers of the last request for the path, lower-case names.
+    QHash<QByteArray, QByteArray> lastHeaders(const QString& path) const
+    {
+        return m_headers.value(path);
+    }
     QStringList requested() const { return m_requested; }
 
 private:
@@ -50,6 +69,8 @@ private:
     QTcpServer m_server;
     QHash<QString, Response> m_routes;
     QHash<QString, int> m_hits;
+    QHash<QString, qint64> m_sent;
+    QHash<QString, QHash<QByteArray, QByteArray>> m_headers;
     QStringList m_requested;
     QList<QPair<QPointer<class QTcpSocket>, QByteArray>> m_held;
 };

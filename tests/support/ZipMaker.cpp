@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 namespace zipmaker {
 namespace {
 
@@ -134,6 +137,26 @@ bool write(const QString& path, const std::vector<Entry>& entries)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(build(entries)) >= 0;
+}
+
+QByteArray gzip(const QByteArray& bytes)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_raw(a);
+    archive_write_add_filter_gzip(a);
+    QByteArray out(bytes.size() + 1024, Qt::Uninitialized);
+    size_t used = 0;
+    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, bytes.size());
+    archive_write_header(a, entry);
+    archive_write_data(a, bytes.constData(), size_t(bytes.size()));
+    archive_entry_free(entry);
+    archive_write_close(a);
+    archive_write_free(a);
+    out.resize(qsizetype(used));
+    return out;
 }
 
 } // namespace zipmaker

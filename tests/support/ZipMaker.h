@@ -31,6 +31,8 @@ Entry symlink(const QString& name, const QByteArray& target);
 Entry zeros(const QString& name, qint64 size);
 
 QByteArray build(const std::vector<Entry>& entries);
+// The bytes gzip-compressed, as a web server sends them with "Content-Encoding: gzip".
+QByteArray gzip(const QByteArray& bytes);
 bool write(const QString& path, const std::vector<Entry>& entries);
 
 } // namespace zipmaker

@@ -6,6 +6,7 @@
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
+#include "catalogue/ProgressMeter.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
@@ -13,10 +14,12 @@
 #include "host/Folders.h"
 #include "host/HostPath.h"
 #include "locallibs/LibraryRemoval.h"
+#include "platform/Terminal.h"
 #include "settings/DataPaths.h"
 #include "settings/Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -65,7 +68,29 @@ public:
     {
         m_err << "正在下载 " << library << ".zip …\n";
         m_err.flush();
-        return http::runBlocking(transfer);
+        // One line rewritten in place on a terminal; a line now and then into a log.
+        ProgressMeter meter;
+        QElapsedTimer sinceLine;
+        sinceLine.start();
+        const bool terminal = platform::isTerminal(stderr);
+        QObject::connect(&transfer, &http::Transfer::progress, [&](qint64 received, qint64 total) {
+            if (terminal) {
+                m_err << '\r' << meter.line(received, total) << "\x1b[K";
+                m_err.flush();
+            } else if (sinceLine.elapsed() >= 2000) {
+                m_err << meter.line(received, total) << '\n';
+                m_err.flush();
+                sinceLine.restart();
+            }
+        });
+        QObject::connect(&transfer, &http::Transfer::retrying, [&](int retry, int of, int) {
+            m_err << (terminal ? "\r" : "") << http::retryText(retry, of) << '\n';
+            m_err.flush();
+        });
+        const http::Result result = http::runBlocking(transfer);
+        if (terminal)
+            m_err << '\n';
+        return result;
     }
     foldertree::Progress unpacking(const QString& library) override
     {

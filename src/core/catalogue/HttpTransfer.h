@@ -1,28 +1,45 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// One plain GET from the library server, either into memory (the catalogue) or into a
-// file (archives). Redirects are followed, the system proxy is used, and a transfer
-// that stays silent for the timeout is aborted. A file download goes to a temporary
-// file beside the target and replaces the target only when it is complete and the
-// server answered with success.
+// One GET from the library server, either into memory (the catalogue) or into a file
+// (archives). Redirects are followed, the system proxy is used, and an attempt that stays
+// silent for the timeout is aborted. Transient failures (a dropped or refused connection,
+// a timeout, 5xx, 408, 429) are tried again after growing waits. A file download goes to
+// "<target>.part" beside the target and continues there after a break or a cancel (a
+// ranged request tied to the first answer's ETag or Last-Modified); only a complete file
+// that passes the check replaces the target.
 namespace http {
+
+// 1 s, 3 s, 9 s; CORVALEN_RETRY_DELAYS_MS="20,20,20" sets others (the tests).
+QList<int> defaultRetryDelays();
 
 struct Options
 {
-    int timeoutMs = 60000;
+    int timeoutMs = 60000;                    // per attempt
     qint64 maxBodyBytes = 64LL * 1024 * 1024; // a longer answer fails with kTooLargeError
+    // The wait before each retry; as many retries as entries (1 s, 3 s, 9 s).
+    QList<int> retryDelaysMs = defaultRetryDelays();
+    int maxRetryAfterMs = 60000; // a server's Retry-After is honoured up to this
+    // Checks a finished file download before it replaces the target: empty when it
+    // passes, otherwise why (the download is then deleted: kVerifyError).
+    std::function<QString(const QString& path)> verify;
+    // Extra request headers (a conditional request's If-None-Match, for example).
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // The program's own codes lie far below minus any network error (those end at -499), so
@@ -31,6 +48,7 @@ inline constexpr int kCancelled = -1000;     // the user's own cancel, not an er
 inline constexpr int kWriteError = -1001;    // the file could not be written
 inline constexpr int kTooLargeError = -1002; // the answer is longer than allowed
 inline constexpr int kNotAFile = -1003;      // a folder server's entry is no regular file
+inline constexpr int kVerifyError = -1004;   // the finished file failed Options::verify
 
 struct Result
 {
@@ -40,6 +58,11 @@ struct Result
     int code = 0;
     QByteArray body; // memory transfers
     QString errorText;
+    bool notModified = false; // 304 to a conditional request: no body
+    QByteArray etag;          // of the answer, for a later conditional request
+    QByteArray lastModified;
+    int retries = 0;         // attempts after the first
+    qint64 bytesFetched = 0; // what this transfer received over the wire, all attempts
     bool cancelled() const { return code == kCancelled; }
 };
 
@@ -58,16 +81,29 @@ public:
     const Result& result() const { return m_result; }
     const QUrl& url() const { return m_url; }
 
+    // Where a file download collects its bytes until complete.
+    static QString partPath(const QString& filePath) { return filePath + QStringLiteral(".part"); }
+
 signals:
+    // `received` of `total` (-1: unknown), a resumed part included.
     void progress(qint64 received, qint64 total);
+    // Retry `retry` of `of` starts in `waitMs` milliseconds.
+    void retrying(int retry, int of, int waitMs);
     void finished();
 
 private:
+    void attempt();
+    void onHeaders();
     void onReadyRead();
     void onFinished();
     void fail(int code, const QString& text);
     void finish();
     void finishLater();
+    void completeFile();
+    bool endedEarly() const;
+    bool retryLater(int httpStatus);
+    void openPart();
+    void restartPart();
 
     QNetworkAccessManager& m_manager;
     QUrl m_url;
@@ -77,15 +113,26 @@ private:
     // download of any size needs.
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFile> m_part; // file downloads
+    qint64 m_offset = 0;           // bytes of the part before this attempt
+    qint64 m_received = 0;         // bytes of this attempt
+    bool m_restart = false;        // the answer does not continue the part: start over
+    QByteArray m_validator;        // ETag or Last-Modified the part belongs to
+    QTimer* m_wait = nullptr;
     Result m_result;
     bool m_finished = false;
-    qint64 m_received = 0;
 };
 
 // A line for the user when the transfer ended because the server's certificate could not
 // be verified (HTTPS); empty otherwise. Certificate errors are never ignored.
 QString certificateProblem(const Result& result);
+
+// True for failures worth another attempt: a dropped, refused or silent connection,
+// 5xx, 408 and 429.
+bool isTransient(int code);
+
+// "连接中断，正在重试（2/3）…"
+QString retryText(int retry, int of);
 
 // The code and its meaning for a message: "错误代码：-3（无法解析服务器地址）".
 QString errorLine(const Result& result);

@@ -89,12 +89,19 @@ public:
 
         const QString fileName = name + QStringLiteral(".zip");
         const QString archive = m_job.place.paths.archiveFile(name);
+        // Checked before it replaces the archive a run may have kept.
+        http::Options transferOptions = m_job.place.options;
+        transferOptions.verify = [this, fileName](const QString& path) {
+            return acceptance::checkArchive(m_accepted, fileName, path);
+        };
         http::Transfer transfer(m_network, server::fileUrl(m_job.place.serverBase, fileName),
-                                archive, m_job.place.options);
+                                archive, transferOptions);
         LibraryResult downloaded = ended(name, Step::Download, {});
         downloaded.transfer = m_questions.download(transfer, name);
         if (downloaded.transfer.cancelled())
             return cancelledAt(name, Step::Download, QStringLiteral("已取消下载"));
+        if (downloaded.transfer.code == http::kVerifyError)
+            return ended(name, Step::Verify, downloaded.transfer.errorText);
         if (!downloaded.transfer.ok) {
             const QString certificate = http::certificateProblem(downloaded.transfer);
             downloaded.reason =

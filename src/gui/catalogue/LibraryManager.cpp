@@ -4,7 +4,7 @@
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
 #include "catalogue/NetworkInstall.h"
-#include "catalogue/SizeText.h"
+#include "catalogue/ProgressMeter.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
@@ -73,13 +73,14 @@ public:
     {
         QEventLoop loop;
         QObject::connect(&transfer, &http::Transfer::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&transfer, &http::Transfer::progress, &loop,
-                         [this](qint64 received, qint64 total) {
-                             QString line = QStringLiteral("已接收 ") + sizetext::of(received);
-                             if (total > 0)
-                                 line += QStringLiteral(" / ") + sizetext::of(total);
-                             m_overall.setLabelText(m_heading + QLatin1Char('\n') + line);
-                         });
+        ProgressMeter meter;
+        QObject::connect(
+            &transfer, &http::Transfer::progress, &loop, [&](qint64 received, qint64 total) {
+                m_overall.setLabelText(m_heading + QLatin1Char('\n') + meter.line(received, total));
+            });
+        QObject::connect(&transfer, &http::Transfer::retrying, &loop, [&](int retry, int of, int) {
+            m_overall.setLabelText(m_heading + QLatin1Char('\n') + http::retryText(retry, of));
+        });
         QObject::connect(&m_overall, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
         transfer.start();
         if (!transfer.isFinished())

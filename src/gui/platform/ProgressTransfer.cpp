@@ -1,6 +1,6 @@
 #include "platform/ProgressTransfer.h"
 
-#include "catalogue/SizeText.h"
+#include "catalogue/ProgressMeter.h"
 #include <QEventLoop>
 
 #include <QLocale>
@@ -11,14 +11,6 @@ namespace platform {
 namespace {
 
 constexpr int kQuietMs = 300;
-
-QString receivedText(const QString& label, qint64 received, qint64 total)
-{
-    QString text = label + QStringLiteral("\n已接收 ") + sizetext::of(received);
-    if (total > 0)
-        text += QStringLiteral(" / ") + sizetext::of(total);
-    return text;
-}
 
 } // namespace
 
@@ -39,7 +31,9 @@ http::Result runWithProgress(QWidget* owner, http::Transfer& transfer, const QSt
     if (transfer.isFinished())
         return transfer.result();
 
-    QProgressDialog dialog(receivedText(label, 0, 0), QStringLiteral("取消"), 0, 0, owner);
+    ProgressMeter meter;
+    QProgressDialog dialog(label + QLatin1Char('\n') + meter.line(0, 0), QStringLiteral("取消"), 0,
+                           0, owner);
     dialog.setWindowTitle(QStringLiteral("Corvalen"));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(0);
@@ -50,8 +44,11 @@ http::Result runWithProgress(QWidget* owner, http::Transfer& transfer, const QSt
             dialog.setMaximum(total > 0 ? static_cast<int>(qMin<qint64>(total, INT_MAX)) : 0);
             if (total > 0)
                 dialog.setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
-            dialog.setLabelText(receivedText(label, received, total));
+            dialog.setLabelText(label + QLatin1Char('\n') + meter.line(received, total));
         });
+    QObject::connect(&transfer, &http::Transfer::retrying, &dialog, [&](int retry, int of, int) {
+        dialog.setLabelText(label + QLatin1Char('\n') + http::retryText(retry, of));
+    });
     QObject::connect(&dialog, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
     dialog.show();
     loop.exec();

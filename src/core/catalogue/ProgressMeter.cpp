@@ -1,0 +1,24 @@
+#include "catalogue/ProgressMeter.h"
+
+#include "catalogue/SizeText.h"
+
+QString ProgressMeter::line(qint64 received, qint64 total)
+{
+    if (m_first < 0 || received < m_first)
+        m_first = received; // where this run started (a continued part, or a restart)
+    QString text = QStringLiteral("已接收 ") + sizetext::of(received);
+    if (total > 0)
+        text += QStringLiteral(" / ") + sizetext::of(total);
+    const qint64 ms = m_clock.elapsed();
+    const qint64 fetched = received - m_first;
+    if (ms < 500 || fetched <= 0)
+        return text;
+    const qint64 perSecond = fetched * 1000 / ms;
+    text += QStringLiteral("，%1/秒").arg(sizetext::of(perSecond));
+    if (total > received && perSecond > 0) {
+        const qint64 seconds = (total - received + perSecond - 1) / perSecond;
+        text += seconds < 60 ? QStringLiteral("，约剩 %1 秒").arg(seconds)
+                             : QStringLiteral("，约剩 %1 分钟").arg((seconds + 59) / 60);
+    }
+    return text;
+}

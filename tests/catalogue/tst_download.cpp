@@ -1,0 +1,241 @@
+#include "catalogue/HttpTransfer.h"
+#include "support/HttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray content(qint64 size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7) % 251);
+    return bytes;
+}
+
+struct Fetch
+{
+    http::Result result;
+    QList<int> waits; // of each retry
+};
+
+Fetch fetch(HttpServer& server, const QString& target, http::Options options = {},
+            const std::function<void(http::Transfer&, qint64)>& onProgress = {})
+{
+    QNetworkAccessManager network;
+    http::Transfer transfer(network, QUrl(server.base() + QStringLiteral("Lib.zip")), target,
+                            options);
+    Fetch fetched;
+    QObject::connect(&transfer, &http::Transfer::retrying,
+                     [&](int, int, int waitMs) { fetched.waits << waitMs; });
+    if (onProgress)
+        QObject::connect(&transfer, &http::Transfer::progress,
+                         [&](qint64 received, qint64) { onProgress(transfer, received); });
+    fetched.result = http::runBlocking(transfer);
+    return fetched;
+}
+
+http::Options quick()
+{
+    http::Options options;
+    options.timeoutMs = 2000;
+    options.retryDelaysMs = {10, 10, 10};
+    return options;
+}
+
+} // namespace
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+private slots:
+    void brokenConnectionsAreContinued_data();
+    void brokenConnectionsAreContinued();
+    void changedFileStartsOver();
+    void cancelKeepsThePartForTheNextTry();
+    void retries_data();
+    void retries();
+    void retryAfterIsHonoured();
+    void failedCheckNeverReplacesTheArchive();
+    void gzipIsAccepted();
+};
+
+void TestDownload::brokenConnectionsAreContinued_data()
+{
+    QTest::addColumn<bool>("ranges"); // does the server honour Range?
+    QTest::newRow("ranges honoured") << true;
+    QTest::newRow("server ignores Range") << false;
+}
+
+void TestDownload::brokenConnectionsAreContinued()
+{
+    QFETCH(bool, ranges);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    testing::writeFile(target, "the archive before");
+    const QByteArray body = content(400 * 1024, 'a');
+    HttpServer server;
+    HttpServer::Response response{200, body};
+    response.etag = "\"v1\"";
+    response.ranges = ranges;
+    response.cuts = 3; // three connections break after 100 KB each
+    response.cutAfter = 100 * 1024;
+    server.route(QStringLiteral("/Lib.zip"), response);
+
+    const Fetch fetched = fetch(server, target, quick());
+    QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
+    QCOMPARE(testing::readFile(target), body);
+    // Three breaks, then the rest (Qt itself may resend once after a break it sees early).
+    QVERIFY(server.hits(QStringLiteral("/Lib.zip")) >= 4);
+    QVERIFY(fetched.result.retries <= 3);
+    QVERIFY(!QFileInfo::exists(http::Transfer::partPath(target)));
+    // Each attempt continued where the last stopped: what arrived is little more than the
+    // file (starting over each time would be 1.75 times). (The server may count more: Qt
+    // itself resends a request whose answer broke before it read any of it.)
+    if (ranges)
+        QVERIFY2(fetched.result.bytesFetched <= body.size() * 13 / 10,
+                 qPrintable(QString::number(fetched.result.bytesFetched)));
+}
+
+void TestDownload::changedFileStartsOver()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    HttpServer server;
+    HttpServer::Response first{200, content(300 * 1024, 'a')};
+    first.etag = "\"v1\"";
+    first.ranges = true;
+    first.cuts = 1;
+    first.cutAfter = 100 * 1024;
+    server.route(QStringLiteral("/Lib.zip"), first);
+    http::Options once = quick();
+    once.retryDelaysMs = {}; // the first try ends at the break
+    QVERIFY(!fetch(server, target, once).result.ok);
+    QCOMPARE(QFileInfo(http::Transfer::partPath(target)).size(), 100 * 1024);
+
+    // The library was republished meanwhile: the part belongs to the old file.
+    HttpServer::Response second{200, content(200 * 1024, 'z')};
+    second.etag = "\"v2\"";
+    second.ranges = true;
+    server.route(QStringLiteral("/Lib.zip"), second);
+    const Fetch fetched = fetch(server, target, quick());
+    QVERIFY(fetched.result.ok);
+    QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("if-range"),
+             QByteArray("\"v1\""));
+    QCOMPARE(testing::readFile(target), second.body);
+}
+
+void TestDownload::cancelKeepsThePartForTheNextTry()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    HttpServer server;
+    HttpServer::Response response{200, content(2 * 1024 * 1024, 'c')};
+    response.etag = "\"v1\"";
+    response.ranges = true;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const Fetch cancelled = fetch(server, target, quick(), [](http::Transfer& t, qint64 received) {
+        if (received >= 256 * 1024)
+            t.abort();
+    });
+    QVERIFY(cancelled.result.cancelled());
+    const qint64 kept = QFileInfo(http::Transfer::partPath(target)).size();
+    QVERIFY(kept > 0);
+    QVERIFY(!QFileInfo::exists(target)); // a part is never taken for a finished archive
+
+    const Fetch again = fetch(server, target, quick());
+    QVERIFY(again.result.ok);
+    QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("range"),
+             "bytes=" + QByteArray::number(kept) + '-');
+    QCOMPARE(testing::readFile(target), response.body);
+}
+
+void TestDownload::retries_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("503 twice, then the file") << 503 << 2 << 3 << true;
+    QTest::newRow("408 once") << 408 << 1 << 2 << true;
+    QTest::newRow("stops after three retries") << 500 << 10 << 4 << false;
+    QTest::newRow("404 is not retried") << 404 << 10 << 1 << false;
+}
+
+void TestDownload::retries()
+{
+    QFETCH(int, status);
+    QFETCH(int, failures);
+    QFETCH(int, requests);
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    HttpServer server;
+    HttpServer::Response response{200, "the archive"};
+    response.failures = failures;
+    response.failureStatus = status;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const Fetch fetched = fetch(server, dir.filePath(QStringLiteral("Lib.zip")), quick());
+    QCOMPARE(fetched.result.ok, ok);
+    QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), requests);
+    QCOMPARE(fetched.result.retries, requests - 1);
+    if (!ok)
+        QCOMPARE(fetched.result.code, status);
+}
+
+void TestDownload::retryAfterIsHonoured()
+{
+    QTemporaryDir dir;
+    HttpServer server;
+    HttpServer::Response response{200, "the archive"};
+    response.failures = 1;
+    response.failureStatus = 429;
+    response.retryAfter = "1";
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const Fetch fetched = fetch(server, dir.filePath(QStringLiteral("Lib.zip")), quick());
+    QVERIFY(fetched.result.ok);
+    QCOMPARE(fetched.waits, QList<int>{1000}); // the server's wait, not the program's 10 ms
+    // At most a minute, whatever the server asks.
+    http::Options options = quick();
+    QCOMPARE(options.maxRetryAfterMs, 60000);
+    QCOMPARE(http::retryText(2, 3), QStringLiteral("连接中断，正在重试（2/3）…"));
+}
+
+void TestDownload::failedCheckNeverReplacesTheArchive()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    testing::writeFile(target, "the archive before");
+    HttpServer server;
+    server.serve(QStringLiteral("/Lib.zip"), "tampered");
+    http::Options options = quick();
+    options.verify = [](const QString& path) {
+        return testing::readFile(path) == "tampered" ? QStringLiteral("校验值不符") : QString();
+    };
+    const Fetch fetched = fetch(server, target, options);
+    QCOMPARE(fetched.result.code, http::kVerifyError);
+    QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), 1); // not retried
+    QCOMPARE(testing::readFile(target), QByteArray("the archive before"));
+    QVERIFY(!QFileInfo::exists(http::Transfer::partPath(target)));
+}
+
+void TestDownload::gzipIsAccepted()
+{
+    HttpServer server;
+    HttpServer::Response response{200, QByteArray(100000, 'x')};
+    response.gzip = true;
+    server.route(QStringLiteral("/KU.txt"), response);
+    QNetworkAccessManager network;
+    http::Transfer transfer(network, QUrl(server.base() + QStringLiteral("KU.txt")), quick());
+    const http::Result result = http::runBlocking(transfer);
+    QVERIFY(result.ok);
+    QCOMPARE(result.body, response.body);
+    QVERIFY(server.bytesSent(QStringLiteral("/KU.txt")) < 10000); // it travelled compressed
+}
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "tst_download.moc"
