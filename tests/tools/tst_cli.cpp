@@ -96,6 +96,8 @@ private slots:
     void boardFitNeedsForce();
     void helpAndErrors_data();
     void helpAndErrors();
+    void severalServers_data();
+    void severalServers();
     void pipesInAFolderServerAreRefused_data();
     void pipesInAFolderServerAreRefused();
 
@@ -359,6 +361,46 @@ void TestCli::helpAndErrors()
     QCOMPARE(r.status, status);
     QVERIFY2(r.out.contains(out), qPrintable(r.out));
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCli::severalServers_data()
+{
+    QTest::addColumn<QString>("first"); // "dead", "no archive", "tampered archive"
+    QTest::newRow("dead first address") << "dead";
+    QTest::newRow("archive missing on the first") << "no archive";
+    QTest::newRow("archive damaged on the first") << "tampered archive";
+}
+
+void TestCli::severalServers()
+{
+    QFETCH(QString, first);
+    HttpServer mirror, public_;
+    const QByteArray catalogue = testing::readFile(m_server.filePath(QStringLiteral("KU.txt")));
+    const QByteArray led = testing::readFile(m_server.filePath(QStringLiteral("Led.zip")));
+    checksums::List sums;
+    sums.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(catalogue));
+    sums.sha256.insert(QStringLiteral("Led.zip"), checksums::sha256(led));
+    for (HttpServer* server : {&mirror, &public_}) {
+        server->serve(QStringLiteral("/KU.txt"), catalogue);
+        server->serve(QStringLiteral("/KU.sha256"), checksums::format(sums));
+    }
+    public_.serve(QStringLiteral("/Led.zip"), led);
+    if (first == QLatin1String("tampered archive"))
+        mirror.serve(QStringLiteral("/Led.zip"), "not what was published");
+    const QString firstBase = first == QLatin1String("dead") ? refusedBase() : mirror.base();
+    const Run r = run({QStringLiteral("install"), QStringLiteral("Led"), QStringLiteral("--board"),
+                       QStringLiteral("uno"), QStringLiteral("--server"),
+                       firstBase + QLatin1Char(';') + public_.base()});
+    QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out, QStringLiteral("已安装\tLed\n"));
+    QCOMPARE(public_.hits(QStringLiteral("/Led.zip")), 1);
+    if (first == QLatin1String("dead"))
+        QVERIFY2(r.err.contains(QStringLiteral("使用库服务器：") + public_.base()),
+                 qPrintable(r.err));
+    else
+        QCOMPARE(public_.hits(QStringLiteral("/KU.txt")), 0); // the catalogue came from the first
+    QVERIFY(QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("uno")) +
+                              QStringLiteral("/Led/Led.xml")));
 }
 
 void TestCli::pipesInAFolderServerAreRefused_data()

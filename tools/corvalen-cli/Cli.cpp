@@ -124,10 +124,13 @@ public:
         : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
           m_out(out), m_err(err), m_place{m_paths, {}, {}}
     {
-        m_place.serverBase = options.server.isEmpty()
-                                 ? server::baseAddress(m_settings.read(keys::kKuDizhi),
-                                                       QString::fromUtf8(config::kLibraryServer))
-                                 : server::baseAddress(options.server, QString());
+        const QStringList bases =
+            options.server.isEmpty()
+                ? server::baseAddresses(m_settings.read(keys::kKuDizhi),
+                                        QString::fromUtf8(config::kLibraryServer))
+                : server::baseAddresses(options.server, QString());
+        m_place.serverBase = bases.first();
+        m_place.mirrors = bases.mid(1);
         m_place.publicKey = server::publicKey(m_settings.read(keys::kKuGongyao),
                                               QString::fromUtf8(config::kPublicKey));
         m_host = options.host.isEmpty() ? m_settings.read(keys::kVarnoa) : options.host;
@@ -252,14 +255,25 @@ private:
         m_err.flush();
         http::Options options;
         options.maxBodyBytes = limits::kMaxCatalogueBytes;
+        QList<QUrl> fallbacks;
+        for (const QString& base : m_place.mirrors)
+            fallbacks << server::fileUrl(base, QStringLiteral("KU.txt"));
         CatalogueFetch fetch(m_network,
                              server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
-                             m_place.publicKey, options);
+                             m_place.publicKey, options, nullptr, fallbacks);
         QEventLoop loop;
         QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
         fetch.start();
         loop.exec();
         const CatalogueFetch::Result& result = fetch.result();
+        // Archives come from the server whose catalogue was taken, then from the others.
+        const QString used = result.url.resolved(QUrl(QStringLiteral("."))).toString();
+        if (used != m_place.serverBase) {
+            m_place.mirrors.removeAll(used);
+            m_place.mirrors.prepend(m_place.serverBase);
+            m_place.serverBase = used;
+            m_err << "使用库服务器：" << used << '\n';
+        }
         if (!result.catalogue.ok) {
             const QString certificate = http::certificateProblem(result.catalogue);
             m_err << "库文件更新失败！请检查网络后重试！" << http::errorLine(result.catalogue)

@@ -1,13 +1,14 @@
 #include "catalogue/CatalogueFetch.h"
 
+#include "catalogue/CatalogueParser.h"
 #include "catalogue/Minisign.h"
 
 #include <QNetworkReply>
 
 CatalogueFetch::CatalogueFetch(QNetworkAccessManager& manager, QUrl catalogueUrl, QString publicKey,
-                               http::Options options, QObject* parent)
+                               http::Options options, QObject* parent, QList<QUrl> fallbacks)
     : QObject(parent), m_manager(manager), m_url(std::move(catalogueUrl)),
-      m_publicKey(std::move(publicKey)), m_options(options)
+      m_fallbacks(std::move(fallbacks)), m_publicKey(std::move(publicKey)), m_options(options)
 {
 }
 
@@ -15,6 +16,8 @@ CatalogueFetch::~CatalogueFetch() = default;
 
 void CatalogueFetch::start()
 {
+    m_result = Result{};
+    m_result.url = m_url;
     get(QString(), &CatalogueFetch::catalogueArrived);
 }
 
@@ -98,5 +101,15 @@ void CatalogueFetch::done(const QString& refused)
     }
     if (!m_result.refused.isEmpty())
         m_result.sums.reset();
+    // This server would not do: the next one, unless the user cancelled.
+    const bool unusable =
+        !m_result.refused.isEmpty() ||
+        (!m_result.catalogue.ok && !m_result.catalogue.cancelled()) ||
+        (m_result.catalogue.ok && !catalogue::looksLikeCatalogue(m_result.catalogue.body));
+    if (unusable && !m_fallbacks.isEmpty()) {
+        m_url = m_fallbacks.takeFirst();
+        start();
+        return;
+    }
     emit finished();
 }

@@ -27,11 +27,14 @@ public:
         std::optional<checksums::List> sums; // verified checksums, when the server has them
         QByteArray sumsText;                 // their file, to cache beside the catalogue
         QString refused;                     // not empty: why the catalogue was refused
+        QUrl url;                            // the KU.txt this result is of
     };
 
-    // `catalogueUrl` names KU.txt; the other files are its siblings.
+    // `catalogueUrl` names KU.txt; the other files are its siblings. `fallbacks` name
+    // KU.txt on further servers, tried in order when one cannot be fetched, is no
+    // catalogue, or is refused; result().url says which one was taken.
     CatalogueFetch(QNetworkAccessManager& manager, QUrl catalogueUrl, QString publicKey,
-                   http::Options options, QObject* parent = nullptr);
+                   http::Options options, QObject* parent = nullptr, QList<QUrl> fallbacks = {});
     ~CatalogueFetch() override;
 
     void start();
@@ -50,6 +53,7 @@ private:
 
     QNetworkAccessManager& m_manager;
     QUrl m_url;
+    QList<QUrl> m_fallbacks;
     QString m_publicKey;
     http::Options m_options;
     std::unique_ptr<http::Transfer> m_transfer;

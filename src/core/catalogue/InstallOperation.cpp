@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkReply>
 #include <QSet>
 
 namespace install {
@@ -94,19 +95,35 @@ public:
         transferOptions.verify = [this, fileName](const QString& path) {
             return acceptance::checkArchive(m_accepted, fileName, path);
         };
-        http::Transfer transfer(m_network, server::fileUrl(m_job.place.serverBase, fileName),
-                                archive, transferOptions);
         LibraryResult downloaded = ended(name, Step::Download, {});
-        downloaded.transfer = m_questions.download(transfer, name);
+        // The catalogue's own server first; a further address only for an archive it
+        // lacks or serves damaged.
+        const QStringList bases = QStringList{m_job.place.serverBase} + m_job.place.mirrors;
+        for (const QString& base : bases) {
+            http::Transfer transfer(m_network, server::fileUrl(base, fileName), archive,
+                                    transferOptions);
+            downloaded.transfer = m_questions.download(transfer, name);
+            downloaded.reason = base; // the address used, for the message
+            const int code = downloaded.transfer.code;
+            const bool elsewhere = code == 404 || code == 410 || code == http::kVerifyError ||
+                                   code == -static_cast<int>(QNetworkReply::ContentNotFoundError);
+            if (downloaded.transfer.ok || !elsewhere)
+                break;
+        }
         if (downloaded.transfer.cancelled())
             return cancelledAt(name, Step::Download, QStringLiteral("已取消下载"));
+        const QString used = downloaded.reason;
         if (downloaded.transfer.code == http::kVerifyError)
-            return ended(name, Step::Verify, downloaded.transfer.errorText);
+            return ended(name, Step::Verify,
+                         downloaded.transfer.errorText +
+                             (bases.size() > 1 ? QStringLiteral("（%1）").arg(used) : QString()));
         if (!downloaded.transfer.ok) {
             const QString certificate = http::certificateProblem(downloaded.transfer);
             downloaded.reason =
                 QStringLiteral("下载失败，") + http::errorLine(downloaded.transfer) +
+                (bases.size() > 1 ? QStringLiteral("，地址：%1").arg(used) : QString()) +
                 (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate);
+            downloaded.address = used;
             return downloaded;
         }
         if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())

@@ -38,6 +38,7 @@ struct LibraryResult
     Step step = Step::Checked;
     QString reason;        // what went wrong, for the user
     http::Result transfer; // the download, when it ended there
+    QString address;       // the base address the download came from
 };
 
 class Questions

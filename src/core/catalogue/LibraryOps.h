@@ -24,6 +24,9 @@ struct Place
     QString serverBase; // ends in "/": a web address or a file: URL
     QString publicKey;  // empty: no signature required
     http::Options options = downloadOptions();
+    // Further base addresses, tried in order for an archive the server above lacks or
+    // serves damaged.
+    QStringList mirrors;
 
     // Archives may be as large as limits::kMaxDownloadBytes.
     static http::Options downloadOptions();

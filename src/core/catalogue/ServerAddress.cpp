@@ -1,5 +1,7 @@
 #include "catalogue/ServerAddress.h"
 
+#include <QRegularExpression>
+
 namespace server {
 
 QString baseAddress(const QString& setting, const QString& configured)
@@ -20,6 +22,20 @@ QString baseAddress(const QString& setting, const QString& configured)
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     return base;
+}
+
+QStringList baseAddresses(const QString& setting, const QString& configured)
+{
+    const QString chosen = setting.trimmed().isEmpty() ? configured : setting;
+    QStringList bases;
+    for (const QString& part : chosen.split(QRegularExpression(QStringLiteral("[;；]")))) {
+        if (!part.trimmed().isEmpty())
+            bases << baseAddress(part, QString());
+    }
+    if (bases.isEmpty())
+        bases << baseAddress(QString(), configured);
+    bases.removeDuplicates();
+    return bases;
 }
 
 QString publicKey(const QString& setting, const QString& configured)

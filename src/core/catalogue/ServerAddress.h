@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Addresses of the files on the library server.
@@ -11,6 +12,10 @@ namespace server {
 // path such as "D:\\ku\\", "\\\\server\\ku\\" or "/media/usb/ku/", or a file: URL),
 // which is then read like a server.
 QString baseAddress(const QString& setting, const QString& configured);
+
+// Several base addresses separated by ";" (a school's mirror or folder first, the public
+// server second), each as baseAddress() gives it; at least one.
+QStringList baseAddresses(const QString& setting, const QString& configured);
 
 // The public key the server's checksums must be signed with: the setting when there is
 // one, otherwise the configured key; empty when none is required.

@@ -153,8 +153,16 @@ void CatalogueActions::fetch(Mode mode)
     http::Options options;
     options.timeoutMs = m_form.transferTimeoutMs;
     options.maxBodyBytes = m_form.maxCatalogueBytes;
-    m_transfer = std::make_unique<CatalogueFetch>(m_form.network(), QUrl(m_form.catalogueUrl),
-                                                  m_form.publicKey(), options);
+    // Further servers (kuDizhi "a;b") are asked in order when one will not do.
+    QList<QUrl> fallbacks;
+    const QUrl first(m_form.catalogueUrl);
+    for (const QString& base : m_form.libraryServerBases()) {
+        const QUrl url = server::fileUrl(base, QStringLiteral("KU.txt"));
+        if (url != first)
+            fallbacks << url;
+    }
+    m_transfer = std::make_unique<CatalogueFetch>(m_form.network(), first, m_form.publicKey(),
+                                                  options, nullptr, fallbacks);
     QObject::connect(m_transfer.get(), &CatalogueFetch::finished, &m_form,
                      [this, mode] { fetched(mode); });
     showFetching(true);
@@ -221,6 +229,7 @@ void CatalogueActions::fetched(Mode mode)
         return;
     }
     m_form.accepted = accepted;
+    m_form.activeServerBase = fetchResult.url.resolved(QUrl(QStringLiteral("."))).toString();
     m_form.Label2->hide();
     m_form.Label2->setToolTip(QString());
     m_mayAsk = true;

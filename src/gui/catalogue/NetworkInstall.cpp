@@ -114,6 +114,9 @@ void NetworkInstall::reportFailure(const install::LibraryResult& result)
         platform::notify(&m_form,
                          QStringLiteral("库文件下载失败！请检查网络后重试！") +
                              http::errorLine(result.transfer) +
+                             (m_form.serverPlace().mirrors.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("\n地址：") + result.address) +
                              (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
                          platform::MsgIcon::Warning);
         return;

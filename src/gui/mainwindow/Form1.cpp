@@ -59,13 +59,23 @@ void Form1::load()
 
 QString Form1::libraryServerBase() const
 {
-    return server::baseAddress(settings().read(keys::kKuDizhi),
-                               QString::fromUtf8(config::kLibraryServer));
+    return libraryServerBases().first();
+}
+
+QStringList Form1::libraryServerBases() const
+{
+    return server::baseAddresses(settings().read(keys::kKuDizhi),
+                                 QString::fromUtf8(config::kLibraryServer));
 }
 
 libraryops::Place Form1::serverPlace() const
 {
-    libraryops::Place place{m_paths, libraryServerBase(), publicKey()};
+    // The address the accepted catalogue came from first, the others after it.
+    QStringList bases = libraryServerBases();
+    const QString from = activeServerBase.isEmpty() ? bases.first() : activeServerBase;
+    bases.removeAll(from);
+    libraryops::Place place{m_paths, from, publicKey()};
+    place.mirrors = bases;
     place.options.timeoutMs = transferTimeoutMs;
     place.options.maxBodyBytes = maxDownloadBytes;
     return place;

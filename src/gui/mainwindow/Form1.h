@@ -67,6 +67,10 @@ public:
     // The library server's base address, ending in "/": the settings key kuDizhi when
     // set, otherwise the one configured into the build.
     QString libraryServerBase() const;
+    // All of them, when kuDizhi names several separated by ";".
+    QStringList libraryServerBases() const;
+    // The base address the accepted catalogue came from: archives come from there first.
+    QString activeServerBase;
     // The key the server's checksums must be signed with; empty when none is required.
     QString publicKey() const;
     // Timeout of one silent network transfer, in milliseconds.
