@@ -3,10 +3,12 @@
 #include "catalogue/InstallOperation.h"
 #include "settings/DataPaths.h"
 #include "support/HttpServer.h"
+#include "support/TestSigner.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -73,6 +75,7 @@ private slots:
     void replayedCatalogueIsRefused();
     void budgets_data();
     void budgets();
+    void unchangedCatalogueIsNotFetchedAgain();
     void checksumsComeFromTheRunNotTheDisk_data();
     void checksumsComeFromTheRunNotTheDisk();
 };
@@ -161,6 +164,59 @@ void TestInstallOperation::budgets()
     QFETCH(QString, problem);
     const QString found = acceptance::budgetProblem(body);
     QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+}
+
+void TestInstallOperation::unchangedCatalogueIsNotFetchedAgain()
+{
+    testing::TempProgram program;
+    const DataPaths paths(program.folder());
+    testing::TestSigner signer;
+    const QByteArray body = catalogue(QStringLiteral("2026年12月1日"), QStringLiteral("1.0"));
+    checksums::List list;
+    list.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(body));
+    const QByteArray sums = checksums::format(list);
+    HttpServer server;
+    const auto publish = [&](const QString& name, const QByteArray& bytes, const QByteArray& etag) {
+        HttpServer::Response response{200, bytes};
+        response.etag = etag;
+        response.conditional = true;
+        server.route(QLatin1Char('/') + name, response);
+    };
+    publish(QStringLiteral("KU.txt"), body, "\"c1\"");
+    publish(QStringLiteral("KU.sha256"), sums, "\"s1\"");
+    publish(QStringLiteral("KU.sha256.minisig"), signer.sign(sums), "\"g1\"");
+    QNetworkAccessManager network;
+    const auto fetchOnce = [&] {
+        CatalogueFetch fetch(network, QUrl(server.base() + QStringLiteral("KU.txt")),
+                             signer.publicKey(), {});
+        fetch.setConditional(acceptance::conditional(paths));
+        QEventLoop loop;
+        QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
+        fetch.start();
+        loop.exec();
+        return fetch.result();
+    };
+    acceptance::Accepted accepted;
+    const CatalogueFetch::Result first = fetchOnce();
+    QVERIFY(!first.notModified);
+    QVERIFY(acceptance::accept(paths, first, true, accepted).ok());
+
+    // Unchanged: the server says so, and the cached files pass the same checks.
+    const CatalogueFetch::Result second = fetchOnce();
+    QCOMPARE(server.lastHeaders(QStringLiteral("/KU.txt")).value("if-none-match"),
+             QByteArray("\"c1\""));
+    QVERIFY(second.notModified);
+    QVERIFY(second.refused.isEmpty());
+    QVERIFY(acceptance::accept(paths, second, true, accepted).ok());
+    QCOMPARE(accepted.catalogue, body);
+
+    // A cache changed on disk is not vouched for by a 304: the signed checksums refuse it.
+    QByteArray tampered = testing::readFile(program.cacheFile());
+    tampered.replace("1.0", "6.6");
+    testing::writeFile(program.cacheFile(), tampered);
+    const CatalogueFetch::Result third = fetchOnce();
+    QVERIFY(third.notModified);
+    QVERIFY2(third.refused.contains(QStringLiteral("校验值不符")), qPrintable(third.refused));
 }
 
 void TestInstallOperation::checksumsComeFromTheRunNotTheDisk_data()

@@ -261,6 +261,7 @@ private:
         CatalogueFetch fetch(m_network,
                              server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
                              m_place.publicKey, options, nullptr, fallbacks);
+        fetch.setConditional(acceptance::conditional(m_paths));
         QEventLoop loop;
         QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
         fetch.start();

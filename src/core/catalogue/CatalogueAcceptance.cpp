@@ -21,6 +21,41 @@ QString stateFile(const DataPaths& paths)
     return QFileInfo(paths.catalogueCache()).dir().filePath(QStringLiteral("KU.accepted"));
 }
 
+// Beside the cache: the signature as fetched, and "name<TAB>etag<TAB>last-modified" lines.
+QString signatureCache(const DataPaths& paths)
+{
+    return QFileInfo(paths.catalogueCache()).dir().filePath(checksums::kSignatureName);
+}
+
+QString validatorFile(const DataPaths& paths)
+{
+    return QFileInfo(paths.catalogueCache()).dir().filePath(QStringLiteral("KU.validators"));
+}
+
+QByteArray readRegular(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(limits::kMaxCatalogueBytes + 2);
+}
+
+// Keeps what a later fetch may ask about conditionally; a failure only costs a full fetch.
+void storeConditional(const DataPaths& paths, const CatalogueFetch::Result& fetched)
+{
+    if (fetched.signatureText.isEmpty())
+        QFile::remove(signatureCache(paths));
+    else
+        writeFileAtomically(signatureCache(paths), fetched.signatureText);
+    QByteArray lines;
+    for (auto it = fetched.validators.begin(); it != fetched.validators.end(); ++it) {
+        if (it.value().first.contains('\n') || it.value().second.contains('\n'))
+            continue;
+        lines += it.key().toUtf8() + '\t' + it.value().first + '\t' + it.value().second + '\n';
+    }
+    writeFileAtomically(validatorFile(paths), lines);
+}
+
 struct SignedState
 {
     QList<int> date;
@@ -171,7 +206,30 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
         return refuse(Refusal::NotStored,
                       QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
     accepted = Accepted{body, fetched.sums, signatureRequired};
+    storeConditional(paths, fetched);
     return {};
+}
+
+CatalogueFetch::Conditional conditional(const DataPaths& paths)
+{
+    CatalogueFetch::Conditional known;
+    for (const QByteArray& line : readRegular(validatorFile(paths)).split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 3)
+            known.validators.insert(QString::fromUtf8(fields[0]), {fields[1], fields[2]});
+    }
+    QByteArray catalogue = readRegular(paths.catalogueCache());
+    if (!catalogue.endsWith("\r\n"))
+        return {};     // not a cache the program wrote: fetch in full
+    catalogue.chop(2); // the line end the cache adds to the catalogue as fetched
+    known.cached.insert(QStringLiteral("KU.txt"), catalogue);
+    const QByteArray sums = readRegular(paths.checksumCache());
+    if (!sums.isEmpty())
+        known.cached.insert(checksums::kFileName, sums);
+    const QByteArray signature = readRegular(signatureCache(paths));
+    if (!signature.isEmpty())
+        known.cached.insert(checksums::kSignatureName, signature);
+    return known;
 }
 
 Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* problem)

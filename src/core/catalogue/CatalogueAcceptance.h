@@ -56,6 +56,10 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
 // it is over a budget.
 Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* problem = nullptr);
 
+// What the next fetch may ask the server about conditionally: the cached catalogue, its
+// checksums and signature exactly as fetched, with their ETag and Last-Modified.
+CatalogueFetch::Conditional conditional(const DataPaths& paths);
+
 // Checks an archive file against the accepted checksums: empty when it passes.
 QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path);
 

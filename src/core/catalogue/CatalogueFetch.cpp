@@ -32,14 +32,38 @@ void CatalogueFetch::get(const QString& file, void (CatalogueFetch::*next)())
     if (m_transfer)
         m_transfer.release()->deleteLater(); // we may be inside its signal
     const QUrl url = file.isEmpty() ? m_url : m_url.resolved(QUrl(file));
-    m_transfer = std::make_unique<http::Transfer>(m_manager, url, m_options);
+    const QString name = file.isEmpty() ? QStringLiteral("KU.txt") : file;
+    http::Options options = m_options;
+    if (m_conditional.cached.contains(name)) {
+        const auto [etag, lastModified] = m_conditional.validators.value(name);
+        if (!etag.isEmpty())
+            options.headers.append({"If-None-Match", etag});
+        if (!lastModified.isEmpty())
+            options.headers.append({"If-Modified-Since", lastModified});
+    }
+    m_transfer = std::make_unique<http::Transfer>(m_manager, url, options);
     connect(m_transfer.get(), &http::Transfer::finished, this, next);
     m_transfer->start();
 }
 
+http::Result CatalogueFetch::arrived(const QString& file)
+{
+    http::Result result = m_transfer->result();
+    if (result.ok && result.notModified) {
+        result.body = m_conditional.cached.value(file);
+        const auto old = m_conditional.validators.value(file);
+        result.etag = old.first;
+        result.lastModified = old.second;
+    }
+    if (result.ok)
+        m_result.validators.insert(file, {result.etag, result.lastModified});
+    return result;
+}
+
 void CatalogueFetch::catalogueArrived()
 {
-    m_result.catalogue = m_transfer->result();
+    m_result.catalogue = arrived(QStringLiteral("KU.txt"));
+    m_result.notModified = m_result.catalogue.notModified;
     if (!m_result.catalogue.ok)
         return done();
     get(checksums::kFileName, &CatalogueFetch::sumsArrived);
@@ -47,7 +71,7 @@ void CatalogueFetch::catalogueArrived()
 
 void CatalogueFetch::sumsArrived()
 {
-    const http::Result& sums = m_transfer->result();
+    const http::Result sums = arrived(checksums::kFileName);
     if (sums.cancelled()) {
         m_result.catalogue = sums;
         return done();
@@ -76,13 +100,14 @@ void CatalogueFetch::sumsArrived()
 
 void CatalogueFetch::signatureArrived()
 {
-    const http::Result& signature = m_transfer->result();
+    const http::Result signature = arrived(checksums::kSignatureName);
     if (signature.cancelled()) {
         m_result.catalogue = signature;
         return done();
     }
     if (!signature.ok)
         return done(QStringLiteral("库服务器没有校验文件的签名 KU.sha256.minisig"));
+    m_result.signatureText = signature.body;
     const minisign::Verdict verdict =
         minisign::verify(m_result.sumsText, signature.body, m_publicKey);
     if (!verdict.ok)

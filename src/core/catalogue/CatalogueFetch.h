@@ -3,7 +3,9 @@
 #include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -28,7 +30,20 @@ public:
         QByteArray sumsText;                 // their file, to cache beside the catalogue
         QString refused;                     // not empty: why the catalogue was refused
         QUrl url;                            // the KU.txt this result is of
+        QByteArray signatureText;            // KU.sha256.minisig, when fetched
+        // ETag and Last-Modified of each file, for the next conditional fetch.
+        QHash<QString, QPair<QByteArray, QByteArray>> validators;
+        bool notModified = false; // the server said the catalogue is unchanged (304)
     };
+
+    // What the last accepted fetch left: each file's bytes and validators. A file the
+    // server answers 304 for is taken from here and checked as if it had arrived.
+    struct Conditional
+    {
+        QHash<QString, QByteArray> cached;
+        QHash<QString, QPair<QByteArray, QByteArray>> validators;
+    };
+    void setConditional(Conditional conditional) { m_conditional = std::move(conditional); }
 
     // `catalogueUrl` names KU.txt; the other files are its siblings. `fallbacks` name
     // KU.txt on further servers, tried in order when one cannot be fetched, is no
@@ -46,6 +61,8 @@ signals:
 
 private:
     void get(const QString& file, void (CatalogueFetch::*next)());
+    // The transfer's result, a 304 completed from the cache, its validators noted.
+    http::Result arrived(const QString& file);
     void catalogueArrived();
     void sumsArrived();
     void signatureArrived();
@@ -54,6 +71,7 @@ private:
     QNetworkAccessManager& m_manager;
     QUrl m_url;
     QList<QUrl> m_fallbacks;
+    Conditional m_conditional;
     QString m_publicKey;
     http::Options m_options;
     std::unique_ptr<http::Transfer> m_transfer;

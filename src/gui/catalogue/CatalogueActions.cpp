@@ -163,6 +163,8 @@ void CatalogueActions::fetch(Mode mode)
     }
     m_transfer = std::make_unique<CatalogueFetch>(m_form.network(), first, m_form.publicKey(),
                                                   options, nullptr, fallbacks);
+    // Unchanged files are not fetched again (304); they are checked all the same.
+    m_transfer->setConditional(acceptance::conditional(m_form.paths()));
     QObject::connect(m_transfer.get(), &CatalogueFetch::finished, &m_form,
                      [this, mode] { fetched(mode); });
     showFetching(true);
