@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,8 @@ private slots:
     void retries_data();
     void retries();
     void retryAfterIsHonoured();
+    void whatIsTriedAgain_data();
+    void whatIsTriedAgain();
     void failedCheckNeverReplacesTheArchive();
     void gzipIsAccepted();
 };
@@ -203,6 +206,31 @@ void TestDownload::retryAfterIsHonoured()
     http::Options options = quick();
     QCOMPARE(options.maxRetryAfterMs, 60000);
     QCOMPARE(http::retryText(2, 3), QStringLiteral("连接中断，正在重试（2/3）…"));
+}
+
+void TestDownload::whatIsTriedAgain_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("transient");
+    QTest::newRow("connection refused") << -int(QNetworkReply::ConnectionRefusedError) << true;
+    QTest::newRow("connection closed") << -int(QNetworkReply::RemoteHostClosedError) << true;
+    QTest::newRow("stall timeout") << -int(QNetworkReply::OperationCanceledError) << true;
+    QTest::newRow("500") << 500 << true;
+    QTest::newRow("408") << 408 << true;
+    QTest::newRow("429") << 429 << true;
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("certificate") << -int(QNetworkReply::SslHandshakeFailedError) << false;
+    QTest::newRow("name not resolved") << -int(QNetworkReply::HostNotFoundError) << false;
+    QTest::newRow("checksum") << http::kVerifyError << false;
+    QTest::newRow("user's cancel") << http::kCancelled << false;
+    QTest::newRow("too large") << http::kTooLargeError << false;
+}
+
+void TestDownload::whatIsTriedAgain()
+{
+    QFETCH(int, code);
+    QFETCH(bool, transient);
+    QCOMPARE(http::isTransient(code), transient);
 }
 
 void TestDownload::failedCheckNeverReplacesTheArchive()
