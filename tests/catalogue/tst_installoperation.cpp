@@ -76,6 +76,7 @@ private slots:
     void budgets_data();
     void budgets();
     void unchangedCatalogueIsNotFetchedAgain();
+    void olderCatalogueOnTheFirstServerFallsThrough();
     void checksumsComeFromTheRunNotTheDisk_data();
     void checksumsComeFromTheRunNotTheDisk();
 };
@@ -217,6 +218,43 @@ void TestInstallOperation::unchangedCatalogueIsNotFetchedAgain()
     const CatalogueFetch::Result third = fetchOnce();
     QVERIFY(third.notModified);
     QVERIFY2(third.refused.contains(QStringLiteral("校验值不符")), qPrintable(third.refused));
+}
+
+void TestInstallOperation::olderCatalogueOnTheFirstServerFallsThrough()
+{
+    testing::TempProgram program;
+    const DataPaths paths(program.folder());
+    testing::TestSigner signer;
+    // Two signed servers: a stale mirror first, the current server second.
+    HttpServer stale, current;
+    const auto publish = [&](HttpServer& server, const QByteArray& body) {
+        checksums::List list;
+        list.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(body));
+        const QByteArray sums = checksums::format(list);
+        server.serve(QStringLiteral("/KU.txt"), body);
+        server.serve(QStringLiteral("/KU.sha256"), sums);
+        server.serve(QStringLiteral("/KU.sha256.minisig"), signer.sign(sums));
+    };
+    const QByteArray older = catalogue(QStringLiteral("2026年11月1日"), QStringLiteral("1.0"));
+    const QByteArray newer = catalogue(QStringLiteral("2026年12月1日"), QStringLiteral("2.0"));
+    publish(stale, older);
+    publish(current, newer);
+    acceptance::Accepted accepted;
+    QVERIFY(acceptance::accept(paths, signedFetch(newer), true, accepted).ok()); // seen before
+
+    QNetworkAccessManager network;
+    CatalogueFetch fetch(network, QUrl(stale.base() + QStringLiteral("KU.txt")), signer.publicKey(),
+                         {}, nullptr, {QUrl(current.base() + QStringLiteral("KU.txt"))});
+    fetch.setJudge([&](const CatalogueFetch::Result& fetched) {
+        return acceptance::judge(paths, fetched, true).reason;
+    });
+    QEventLoop loop;
+    QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
+    fetch.start();
+    loop.exec();
+    QCOMPARE(fetch.result().url, QUrl(current.base() + QStringLiteral("KU.txt")));
+    QVERIFY(acceptance::accept(paths, fetch.result(), true, accepted).ok());
+    QCOMPARE(accepted.catalogue, newer);
 }
 
 void TestInstallOperation::checksumsComeFromTheRunNotTheDisk_data()

@@ -262,6 +262,9 @@ private:
                              server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
                              m_place.publicKey, options, nullptr, fallbacks);
         fetch.setConditional(acceptance::conditional(m_paths));
+        fetch.setJudge([this](const CatalogueFetch::Result& fetched) {
+            return acceptance::judge(m_paths, fetched, !m_place.publicKey.isEmpty()).reason;
+        });
         QEventLoop loop;
         QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
         fetch.start();

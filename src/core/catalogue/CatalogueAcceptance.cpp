@@ -179,8 +179,7 @@ QString budgetProblem(const QByteArray& catalogue)
     return {};
 }
 
-Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
-               bool signatureRequired, Accepted& accepted)
+Verdict judge(const DataPaths& paths, const CatalogueFetch::Result& fetched, bool signatureRequired)
 {
     const QByteArray& body = fetched.catalogue.body;
     const QString budget = budgetProblem(body);
@@ -192,16 +191,26 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
         return refuse(Refusal::NotCatalogue, QStringLiteral("库服务器返回的不是库列表"));
     if (!fetched.refused.isEmpty())
         return refuse(Refusal::Unverified, fetched.refused);
-    const bool isSigned = signatureRequired && fetched.sums;
-    std::optional<SignedState> fresh;
-    if (isSigned) {
-        fresh = stateOf(body);
+    if (signatureRequired && fetched.sums) {
         if (const auto last = readState(paths)) {
-            const QString replay = replayProblem(*last, *fresh);
+            const QString replay = replayProblem(*last, stateOf(body));
             if (!replay.isEmpty())
                 return refuse(Refusal::Replayed, replay);
         }
     }
+    return {};
+}
+
+Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
+               bool signatureRequired, Accepted& accepted)
+{
+    const Verdict verdict = judge(paths, fetched, signatureRequired);
+    if (!verdict.ok())
+        return verdict;
+    const QByteArray& body = fetched.catalogue.body;
+    std::optional<SignedState> fresh;
+    if (signatureRequired && fetched.sums)
+        fresh = stateOf(body);
     if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
         return refuse(Refusal::NotStored,
                       QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));

@@ -46,6 +46,11 @@ struct Verdict
 // lines and library sections. Empty when within them.
 QString budgetProblem(const QByteArray& catalogue);
 
+// The checks of accept() without storing anything: what a fetch asks before it settles
+// for a server's catalogue instead of trying the next one.
+Verdict judge(const DataPaths& paths, const CatalogueFetch::Result& fetched,
+              bool signatureRequired);
+
 // Checks `fetched` (a transfer that succeeded) and stores it as the cache; on success
 // `accepted` holds what was accepted.
 Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,

@@ -127,8 +127,10 @@ void CatalogueFetch::done(const QString& refused)
     if (!m_result.refused.isEmpty())
         m_result.sums.reset();
     // This server would not do: the next one, unless the user cancelled.
+    const bool judged = m_result.refused.isEmpty() && m_result.catalogue.ok && m_judge &&
+                        !m_fallbacks.isEmpty() && !m_judge(m_result).isEmpty();
     const bool unusable =
-        !m_result.refused.isEmpty() ||
+        judged || !m_result.refused.isEmpty() ||
         (!m_result.catalogue.ok && !m_result.catalogue.cancelled()) ||
         (m_result.catalogue.ok && !catalogue::looksLikeCatalogue(m_result.catalogue.body));
     if (unusable && !m_fallbacks.isEmpty()) {

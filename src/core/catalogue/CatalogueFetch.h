@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,11 @@ public:
     };
     void setConditional(Conditional conditional) { m_conditional = std::move(conditional); }
 
+    // Further rules a catalogue must pass before no other server is asked (budgets, the
+    // replay rule): the reason it fails them, or empty.
+    using Judge = std::function<QString(const Result&)>;
+    void setJudge(Judge judge) { m_judge = std::move(judge); }
+
     // `catalogueUrl` names KU.txt; the other files are its siblings. `fallbacks` name
     // KU.txt on further servers, tried in order when one cannot be fetched, is no
     // catalogue, or is refused; result().url says which one was taken.
@@ -72,6 +78,7 @@ private:
     QUrl m_url;
     QList<QUrl> m_fallbacks;
     Conditional m_conditional;
+    Judge m_judge;
     QString m_publicKey;
     http::Options m_options;
     std::unique_ptr<http::Transfer> m_transfer;

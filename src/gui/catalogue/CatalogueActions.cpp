@@ -165,6 +165,11 @@ void CatalogueActions::fetch(Mode mode)
                                                   options, nullptr, fallbacks);
     // Unchanged files are not fetched again (304); they are checked all the same.
     m_transfer->setConditional(acceptance::conditional(m_form.paths()));
+    const DataPaths paths = m_form.paths();
+    const bool keyed = !m_form.publicKey().isEmpty();
+    m_transfer->setJudge([paths, keyed](const CatalogueFetch::Result& fetched) {
+        return acceptance::judge(paths, fetched, keyed).reason;
+    });
     QObject::connect(m_transfer.get(), &CatalogueFetch::finished, &m_form,
                      [this, mode] { fetched(mode); });
     showFetching(true);
