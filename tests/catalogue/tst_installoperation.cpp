@@ -52,7 +52,7 @@ struct Answers : install::Questions
     {
         return false;
     }
-    bool confirmUnpack(const QString&, const QString&) override
+    bool confirmUnpack(const QString&, const QString&, const QStringList&) override
     {
         if (beforeUnpack)
             beforeUnpack();

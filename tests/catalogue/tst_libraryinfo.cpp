@@ -46,34 +46,42 @@ void TestLibraryInfo::compose_data()
     QTest::addColumn<Case>("which");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("buttons"); // install update reinstall openers
+    QTest::addColumn<QString>("dependencies");
 
     const QString listedBody =
         QStringLiteral("作者：张三\r\n网络库版本：1.2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
                        "联系方式：qq\r\n网址：http://x.example/\r\n\r\n库简介：演示");
     QTest::newRow("listed, not installed")
         << kListed << QStringList{"", ""} << Case::ListedNotInstalled
-        << QStringLiteral("库名：DemoLib\r\n") + listedBody << "1000";
+        << QStringLiteral("库名：DemoLib\r\n") + listedBody << "1000" << QString();
     QTest::newRow("installed, same version")
         << kListed << QStringList{"DemoLib", "1.2"} << Case::InstalledAndListed
         << QStringLiteral("库名：DemoLib\r\n作者：张三\r\n本地版本：1.2\r\n网络库版本：1."
                           "2\r\n适用板卡：UNO\r\n更新日期：2026-01-01\r\n"
                           "联系方式：qq\r\n网址：http://x.example/\r\n\r\n库简介：演示")
-        << "0011";
-    QTest::newRow("installed, older version") << kListed << QStringList{"DemoLib", "1.1"}
-                                              << Case::InstalledAndListed << QString() << "0101";
+        << "0011" << QString();
+    QTest::newRow("installed, older version")
+        << kListed << QStringList{"DemoLib", "1.1"} << Case::InstalledAndListed << QString()
+        << "0101" << QString();
     QTest::newRow("installed, version differs only in spelling")
         << kListed << QStringList{"DemoLib", "1.2 "} << Case::InstalledAndListed << QString()
-        << "0101";
+        << "0101" << QString();
+    QTest::newRow("dependencies after the boards")
+        << kListed << QStringList{"", ""} << Case::ListedNotInstalled
+        << QStringLiteral("库名：DemoLib\r\n作者：张三\r\n网络库版本：1.2\r\n适用板卡：UNO\r\n"
+                          "依赖库：B（已安装）、C\r\n更新日期：2026-01-01\r\n联系方式：qq\r\n"
+                          "网址：http://x.example/\r\n\r\n库简介：演示")
+        << "1000" << QStringLiteral("依赖库：B（已安装）、C");
     QTest::newRow("installed, not listed")
         << QStringList(8) << QStringList{"X", "9"} << Case::InstalledNotListed
         << QStringLiteral("库名：Mine\r\n作者：\r\n网络库版本：\r\n更新日期：\r\n联系方式：\r\n网址"
                           "：\r\n\r\n库简介：")
-        << "0001";
+        << "0001" << QString();
     QTest::newRow("neither") << QStringList(8) << QStringList{"", ""} << Case::Neither
                              << QStringLiteral(
                                     "库名：Mine\r\n作者：\r\n网络库版本：\r\n适用板卡：\r\n更新日期"
                                     "：\r\n联系方式：\r\n网址：\r\n\r\n库简介：")
-                             << "0001";
+                             << "0001" << QString();
 }
 
 void TestLibraryInfo::compose()
@@ -83,9 +91,10 @@ void TestLibraryInfo::compose()
     QFETCH(Case, which);
     QFETCH(QString, text);
     QFETCH(QString, buttons);
+    QFETCH(QString, dependencies);
     const QString selected =
         catalogue.value(0).isEmpty() ? QStringLiteral("Mine") : catalogue.value(0);
-    const libinfo::Panel panel = libinfo::compose(selected, catalogue, readme);
+    const libinfo::Panel panel = libinfo::compose(selected, catalogue, readme, dependencies);
     QCOMPARE(panel.which, which);
     if (!text.isEmpty())
         QCOMPARE(panel.text, text);
@@ -125,11 +134,10 @@ void TestLibraryInfo::panelFromRealFiles()
     varnoa.addBoard(QStringLiteral("uno"));
     if (!installedVersion.isEmpty())
         varnoa.addLibrary(QStringLiteral("uno"), library, installedVersion);
-    testing::writeFile(
-        program.cacheFile(),
-        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
-                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")}));
     Form1 form(program.folder());
+    form.accepted.catalogue =
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
+                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")});
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
     form.List3->addItem(library);
@@ -156,11 +164,10 @@ void TestLibraryInfo::panelFromRealFiles()
 void TestLibraryInfo::keyboardSelectionShowsTheLibrary()
 {
     testing::TempProgram program;
-    testing::writeFile(program.cacheFile(),
-                       testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Alpha] "),
-                                               QStringLiteral("库名=Alpha"), QStringLiteral("[Beta] "),
-                                               QStringLiteral("库名=Beta")}));
     Form1 form(program.folder());
+    form.accepted.catalogue = testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("[Alpha] "), QStringLiteral("库名=Alpha"),
+         QStringLiteral("[Beta] "), QStringLiteral("库名=Beta")});
     form.Combo2->addItem(QStringLiteral("uno"));
     form.List2->addItems({QStringLiteral("Alpha"), QStringLiteral("Beta")});
     form.show();
@@ -181,8 +188,9 @@ void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
     varnoa.addBoard(QStringLiteral("uno"));
     const QString readme =
         varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Big/readme.txt");
-    testing::writeFile(readme, QByteArray(100 * 1024, '\n') +
-                                   testing::toGbk(QStringLiteral("[Big]\r\n库名=Big\r\n库版本=2.0\r\n")));
+    testing::writeFile(readme,
+                       QByteArray(100 * 1024, '\n') +
+                           testing::toGbk(QStringLiteral("[Big]\r\n库名=Big\r\n库版本=2.0\r\n")));
     Form1 form(program.folder());
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
@@ -190,7 +198,8 @@ void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
     form.List3->setCurrentRow(0);
     form.libraryInfo().List3_Click();
     QVERIFY(!form.Text11->toPlainText().contains(QStringLiteral("本地版本")));
-    QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("适用板卡："))); // read as not installed
+    QVERIFY(
+        form.Text11->toPlainText().contains(QStringLiteral("适用板卡："))); // read as not installed
 }
 
 QTEST_MAIN(TestLibraryInfo)

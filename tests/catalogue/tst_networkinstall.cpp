@@ -1,3 +1,4 @@
+#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using zipmaker::Entry;
@@ -52,6 +55,7 @@ private slots:
     void refusedBeforeDownload();
     void failedDownloadKeepsEarlierArchive();
     void reinstallOverwritesAndKeepsExtraFiles();
+    void dependenciesInTheWindow();
 };
 
 void TestNetworkInstall::install_data()
@@ -227,6 +231,58 @@ void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
              QByteArray("mine"));
     QVERIFY(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/readme.txt"))
                 .contains("1.0"));
+}
+
+// A needs B and C: one confirmation names them, the panel shows them with their status,
+// and removing B while A is installed asks with No as the default.
+void TestNetworkInstall::dependenciesInTheWindow()
+{
+    Fixture f;
+    f.form->accepted.catalogue = testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("[A] "), QStringLiteral("库名=A"),
+         QStringLiteral("库版本=1.0"), QStringLiteral("依赖库=B、C"), QStringLiteral("[B] "),
+         QStringLiteral("库名=B"), QStringLiteral("库版本=1.0"), QStringLiteral("[C] "),
+         QStringLiteral("库名=C"), QStringLiteral("库版本=2.0")});
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        const QString needs =
+            name == QLatin1String("A") ? QStringLiteral("依赖库=B、C\r\n") : QString();
+        f.server.serve(
+            QLatin1Char('/') + name + QStringLiteral(".zip"),
+            zipmaker::build({zipmaker::file(
+                name + QStringLiteral("/readme.txt"),
+                testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name) +
+                               needs))}));
+        f.form->List2->addItem(name);
+    }
+    f.form->List2->setCurrentRow(0);
+    f.form->libraryInfo().List2_Click();
+    QVERIFY2(f.form->Text11->toPlainText().contains(
+                 QStringLiteral("适用板卡：\n依赖库：B（未安装）、C（未安装）")),
+             qPrintable(f.form->Text11->toPlainText()));
+
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.boxes.answer(platform::MsgAnswer::Cancel);
+    f.form->networkInstall().Command13_Click();
+    QCOMPARE(f.boxes.texts(),
+             (QStringList{QStringLiteral("是否确定将【A】加入到【uno】库中？将同时安装：B、C"),
+                          kInstalled, kOpenVarnoa}));
+    QCOMPARE(testing::items(f.form->List3), (QStringList{"A", "B", "C"}));
+
+    // C's catalogue version is newer than the one C's archive installed.
+    f.form->List2->setCurrentRow(0);
+    f.form->libraryInfo().List2_Click();
+    QVERIFY2(
+        f.form->Text11->toPlainText().contains(QStringLiteral("依赖库：B（已安装）、C（可更新）")),
+        qPrintable(f.form->Text11->toPlainText()));
+
+    f.boxes.clear();
+    f.form->List3->setCurrentRow(1);
+    f.form->libraryInfo().List3_Click();
+    f.boxes.answer(platform::MsgAnswer::No);
+    QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("【A】依赖【B】，仍要卸载吗？")});
+    QCOMPARE(f.boxes.shown().front().defaultButton, platform::MsgAnswer::No);
+    QVERIFY(QFileInfo::exists(f.varnoa.thirdParty(kBoard) + QStringLiteral("/B/readme.txt")));
 }
 
 QTEST_MAIN(TestNetworkInstall)

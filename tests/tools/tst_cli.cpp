@@ -11,6 +11,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -69,6 +72,34 @@ void serveAgreementCases(HttpServer& server)
     server.serve(QStringLiteral("/KU.sha256"), checksums::format(sums));
 }
 
+// A library whose readme.txt names what it needs.
+QByteArray libraryNeeding(const QString& name, const QString& needs)
+{
+    return zipmaker::build({zipmaker::file(
+        name + QStringLiteral("/readme.txt"),
+        testing::toGbk(
+            QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n依赖库=%2\r\n").arg(name, needs)))});
+}
+
+// A folder server where A needs B and C, C needs B, and Lost needs a library nobody lists.
+void makeServerWithDependencies(const QString& folder)
+{
+    const QList<QPair<QString, QString>> libraries{
+        {QStringLiteral("A"), QStringLiteral("B、C")},
+        {QStringLiteral("B"), QString()},
+        {QStringLiteral("C"), QStringLiteral("B")},
+        {QStringLiteral("Lost"), QStringLiteral("Gone")}};
+    QStringList lines{QStringLiteral("公告：x")};
+    for (const auto& [name, needs] : libraries) {
+        lines << QStringLiteral("[%1] ").arg(name) << QStringLiteral("库版本=1.0");
+        if (!needs.isEmpty())
+            lines << QStringLiteral("依赖库=") + needs;
+        testing::writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".zip"),
+                           libraryNeeding(name, needs));
+    }
+    testing::writeFile(folder + QStringLiteral("/KU.txt"), testing::catalogueText(lines));
+}
+
 struct Run
 {
     int status = -1;
@@ -100,6 +131,9 @@ private slots:
     void severalServers();
     void pipesInAFolderServerAreRefused_data();
     void pipesInAFolderServerAreRefused();
+    void dependencies_data();
+    void dependencies();
+    void jsonOutput();
 
 private:
     Run run(const QStringList& arguments);
@@ -346,6 +380,14 @@ void TestCli::helpAndErrors_data()
     QTest::newRow("a mistake before -h still counts")
         << QStringList{"install", "--bogus", "-h"} << 2 << ""
         << "--bogus";
+    QTest::newRow("unknown option named") << QStringList{"list", "--colour"} << 2 << ""
+                                          << "无法识别的参数：--colour";
+    QTest::newRow("unknown single-dash option named") << QStringList{"list", "-x"} << 2 << ""
+                                                      << "无法识别的参数：-x";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "corvalen-cli "
+                             << "";
+    QTest::newRow("unknown command") << QStringList{"fly"} << 2 << ""
+                                     << "无法识别的命令或参数：fly";
     QTest::newRow("option without its value")
         << QStringList{"list", "--board", "--force"} << 2 << ""
         << "--board";
@@ -442,6 +484,102 @@ void TestCli::refusals()
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+// Each case runs its commands in order on one board; the last one's result counts.
+void TestCli::dependencies_data()
+{
+    QTest::addColumn<QList<QStringList>>("commands");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("installed");
+    QTest::newRow("install brings what it needs")
+        << QList<QStringList>{{"install", "A"}} << 0 << "已安装\tB\n已安装\tC\n已安装\tA\n"
+        << QStringList{"A", "B", "C"};
+    QTest::newRow("--no-deps") << QList<QStringList>{{"install", "A", "--no-deps"}} << 0
+                               << "已安装\tA\n"
+                               << QStringList{"A"};
+    QTest::newRow("missing dependency refused before download")
+        << QList<QStringList>{{"install", "Lost"}} << 1
+        << "失败\tLost\t依赖库不在库列表中：【Gone】（Lost 需要）\n"
+        << QStringList{};
+    QTest::newRow("removing what another needs is refused")
+        << QList<QStringList>{{"install", "A"}, {"remove", "B"}} << 1
+        << "失败\tB\t【A、C】依赖【B】，未卸载（用 --force 仍可卸载）\n"
+        << QStringList{"A", "B", "C"};
+    QTest::newRow("--force removes it")
+        << QList<QStringList>{{"install", "A"}, {"remove", "B", "--force"}} << 0 << "已卸载\tB"
+        << QStringList{"A", "C"};
+    QTest::newRow("removing what nothing needs")
+        << QList<QStringList>{{"install", "A"}, {"remove", "A"}} << 0 << "已卸载\tA"
+        << QStringList{"B", "C"};
+}
+
+void TestCli::dependencies()
+{
+    QFETCH(QList<QStringList>, commands);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QStringList, installed);
+    makeServerWithDependencies(m_server.path());
+    Run r;
+    for (const QStringList& command : commands)
+        r = run(command + QStringList{QStringLiteral("--board"), QStringLiteral("uno")});
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.startsWith(out), qPrintable(r.out));
+    const QString thirdParty = m_varnoa->thirdParty(QStringLiteral("uno"));
+    QStringList there;
+    for (const char* const name : {"A", "B", "C", "Lost"}) {
+        if (QFileInfo::exists(thirdParty + QLatin1Char('/') + name + QStringLiteral("/readme.txt")))
+            there << name;
+    }
+    QCOMPARE(there, installed);
+    if (commands.first().contains(QStringLiteral("Lost")))
+        QVERIFY(QDir(m_program->archiveFolder()).isEmpty());
+}
+
+void TestCli::jsonOutput()
+{
+    makeServerWithDependencies(m_server.path());
+    m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("C"), QStringLiteral("0.9"));
+    const auto parse = [](const Run& r) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        return error.error == QJsonParseError::NoError && document.isArray() ? document.array()
+                                                                             : QJsonArray();
+    };
+    const Run listed = run({QStringLiteral("list"), QStringLiteral("--board"),
+                            QStringLiteral("uno"), QStringLiteral("--json")});
+    QCOMPARE(listed.status, 0);
+    const QJsonArray rows = parse(listed);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0].toObject(), QJsonObject({{"name", "A"},
+                                              {"board", "uno"},
+                                              {"status", "not-installed"},
+                                              {"installed", QJsonValue()},
+                                              {"catalogue", "1.0"},
+                                              {"result", QJsonValue()},
+                                              {"reason", ""},
+                                              {"dependencies", QJsonArray{"B", "C"}}}));
+    QCOMPARE(rows[2].toObject().value("status"), QJsonValue("updatable"));
+    QCOMPARE(rows[2].toObject().value("installed"), QJsonValue("0.9"));
+
+    const Run installed =
+        run({QStringLiteral("install"), QStringLiteral("A"), QStringLiteral("Lost"),
+             QStringLiteral("--board"), QStringLiteral("uno"), QStringLiteral("--json")});
+    QCOMPARE(installed.status, 1);
+    const QJsonArray results = parse(installed);
+    QStringList summary;
+    for (const QJsonValue& value : results) {
+        const QJsonObject o = value.toObject();
+        summary << o.value("name").toString() + QLatin1Char(' ') + o.value("result").toString() +
+                       QLatin1Char(' ') + o.value("status").toString() + QLatin1Char(' ') +
+                       o.value("installed").toString();
+    }
+    // C was installed in an older version: left as it is, A's other dependency comes in.
+    QCOMPARE(summary, (QStringList{"B ok installed 1.0", "A ok installed 1.0",
+                                   "Lost failed not-installed "}));
+    QVERIFY(results[2].toObject().value("reason").toString().contains(QStringLiteral("Gone")));
 }
 
 QTEST_MAIN(TestCli)

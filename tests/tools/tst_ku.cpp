@@ -22,7 +22,8 @@ const QString kHeader =
     QStringLiteral("版本号=2.0\n软件更新日期=2026年12月1日\n公告=欢迎！\n库更新=2026年12月2日\n"
                    "分享网址=官网[http://www.corvalen.example/]\n");
 
-void writeLibrary(const QString& source, const QString& name, const QString& version)
+void writeLibrary(const QString& source, const QString& name, const QString& version,
+                  const QString& needs = QString())
 {
     const QString dir = source + QLatin1Char('/') + name;
     testing::writeFile(
@@ -30,7 +31,8 @@ void writeLibrary(const QString& source, const QString& name, const QString& ver
         toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n作者=张三\r\n库版本=%2\r\n适用板卡="
                              "UNO\r\n更新日期=2026-01-01\r\n"
                              "联系方式=qq\r\n网址=http://x.example/\r\n库简介=简介\r\n")
-                  .arg(name, version)));
+                  .arg(name, version) +
+              (needs.isEmpty() ? QString() : QStringLiteral("依赖库=%1\r\n").arg(needs))));
     testing::writeFile(dir + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>");
     testing::writeFile(dir + QStringLiteral("/block/") + name + QStringLiteral(".js"), "b");
     testing::writeFile(dir + QStringLiteral("/generator/") + name + QStringLiteral(".js"), "g");
@@ -72,6 +74,8 @@ private slots:
     void checkFindsEachFault();
     void checkArchives_data();
     void checkArchives();
+    void dependenciesBuildAndCheck_data();
+    void dependenciesBuildAndCheck();
     void exitStatus();
     void checksumFileForSha256sum();
 };
@@ -100,7 +104,8 @@ void TestKu::roundTrip()
     QVERIFY(ku.contains(toGbk(QStringLiteral("[舵机] \r\n"))));
     QCOMPARE(profile::readValues(ku, QStringLiteral("舵机"), libinfo::catalogueKeys()),
              QStringList({QStringLiteral("舵机"), QStringLiteral("张三"), "1.2", "UNO",
-                          "2026-01-01", "qq", "http://x.example/", QStringLiteral("简介")}));
+                          "2026-01-01", "qq", "http://x.example/", QStringLiteral("简介"), ""}));
+    QVERIFY(!ku.contains(toGbk(QStringLiteral("依赖库"))));
 
     // The archives install through Corvalen's own unpacking.
     const QString thirdParty = dir.filePath(QStringLiteral("ThirdParty"));
@@ -263,6 +268,23 @@ void TestKu::checkFindsEachFault_data()
         << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
                  QStringLiteral("适用板卡=Arduino UNO、ESP32-S3，micro:bit")})
         << -2 << QString();
+    QTest::newRow("dependency on a library not listed")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("依赖库=A、Gone")})
+        << 0 << QStringLiteral("库“B”的依赖库“Gone”不在库列表中");
+    QTest::newRow("dependency on itself")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("依赖库=b")})
+        << 0 << QStringLiteral("库“B”的依赖库里有它自己");
+    QTest::newRow("dependency cycle named")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("依赖库=C"), "[C] ", QStringLiteral("库名=C"),
+                 QStringLiteral("库版本=1"), QStringLiteral("依赖库=A；B")})
+        << 0 << QStringLiteral("依赖库形成循环：B → C → B");
+    QTest::newRow("good dependencies are fine")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("依赖库=A")})
+        << -2 << QString();
     QTest::newRow("key swallowed by another")
         << with({QStringLiteral("公告：欢迎库更新：x")}) << 5 << QStringLiteral("值里含有");
 }
@@ -318,6 +340,37 @@ void TestKu::checkArchives()
              qPrintable(result.problems.first().text));
 }
 
+// 依赖库 goes from readme.txt into the catalogue's section; check reads it back.
+void TestKu::dependenciesBuildAndCheck_data()
+{
+    QTest::addColumn<QString>("needs"); // DemoLib's 依赖库
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("good") << QStringLiteral("舵机") << QString();
+    QTest::newRow("missing") << QStringLiteral("舵机、马达")
+                             << QStringLiteral("“马达”不在库列表中");
+    QTest::newRow("self") << QStringLiteral("DemoLib") << QStringLiteral("有它自己");
+}
+
+void TestKu::dependenciesBuildAndCheck()
+{
+    QFETCH(QString, needs);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.0"), needs);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const ku::BuildResult built = ku::build(source, out);
+    QVERIFY2(built.ok, qPrintable(built.errors.join('\n')));
+    const QByteArray ku = testing::readFile(out + QStringLiteral("/KU.txt"));
+    QCOMPARE(profile::readValue(ku, QStringLiteral("DemoLib"), QStringLiteral("依赖库")), needs);
+    QCOMPARE(profile::readValue(ku, QStringLiteral("舵机"), QStringLiteral("依赖库")), QString());
+    const QStringList described = ku::describe(ku::checkCatalogue(ku));
+    if (problem.isEmpty())
+        QVERIFY2(described.isEmpty(), qPrintable(described.join('\n')));
+    else
+        QVERIFY2(described.join('\n').contains(problem), qPrintable(described.join('\n')));
+}
+
 void TestKu::exitStatus()
 {
     QTemporaryDir dir;
@@ -337,6 +390,9 @@ void TestKu::exitStatus()
     QCOMPARE(run({"check", dir.filePath(QStringLiteral("missing.txt"))}), 2);
     QCOMPARE(run({"check", out + "/KU.txt", dir.filePath(QStringLiteral("nowhere"))}), 2);
     QCOMPARE(run({"frobnicate"}), 2);
+    QCOMPARE(run({"check", out + "/KU.txt", "--strict"}), 2);
+    QCOMPARE(run({"--help"}), 0);
+    QCOMPARE(run({"--version"}), 0);
 }
 
 void TestKu::checksumFileForSha256sum()

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
@@ -16,13 +17,20 @@
 #include "locallibs/LibraryRemoval.h"
 #include "platform/Terminal.h"
 #include "settings/DataPaths.h"
+#include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
+
+#include <optional>
 
 namespace cli {
 namespace {
@@ -37,14 +45,17 @@ QString help()
                "用法：corvalen-cli 命令 [选项]\n"
                "  list [--board 板卡]            "
                "列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
-               "  install 库名... --board 板卡   下载、校验并安装这些库\n"
+               "  install 库名... --board 板卡   下载、校验并安装这些库（连同它们的依赖库）\n"
                "  update --board 板卡            更新该板卡中所有可更新的库\n"
                "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 %1）\n"
                "  boards                         列出 Varnoa 安装中的板卡\n"
                "选项：\n"
                "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
                "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
-               "  --force          安装适用板卡不符的库\n"
+               "  --force          安装适用板卡不符的库；卸载其他库依赖的库\n"
+               "  --no-deps        不安装依赖库\n"
+               "  --json           结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
+               "                   catalogue、result、reason、dependencies）\n"
                "  --help           显示本说明\n"
                "  --version        显示版本\n"
                "结果每个库一行写到标准输出，进度写到标准错误。\n"
@@ -63,7 +74,7 @@ public:
     {
         return m_force;
     }
-    bool confirmUnpack(const QString&, const QString&) override { return true; }
+    bool confirmUnpack(const QString&, const QString&, const QStringList&) override { return true; }
     http::Result download(http::Transfer& transfer, const QString& library) override
     {
         m_err << "正在下载 " << library << ".zip …\n";
@@ -112,9 +123,61 @@ struct Options
     QString host;
     QString server;
     bool force = false;
+    bool noDeps = false;
+    bool json = false;
     bool help = false;
     bool version = false;
 };
+
+// One library in --json output.
+struct Row
+{
+    QString name;
+    QString board;
+    std::optional<libraryops::Status> status;
+    QString installed;
+    QString catalogue;
+    QString result; // "ok", "failed", "cancelled"; empty for list
+    QString reason;
+    QStringList dependencies;
+};
+
+QJsonValue orNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+QString statusWord(libraryops::Status status)
+{
+    switch (status) {
+    case libraryops::Status::Installed:
+        return QStringLiteral("installed");
+    case libraryops::Status::Updatable:
+        return QStringLiteral("updatable");
+    case libraryops::Status::NotInstalled:
+        break;
+    }
+    return QStringLiteral("not-installed");
+}
+
+QString toJson(const QList<Row>& rows)
+{
+    QJsonArray array;
+    for (const Row& row : rows) {
+        QJsonObject object;
+        object.insert(QStringLiteral("name"), row.name);
+        object.insert(QStringLiteral("board"), orNull(row.board));
+        object.insert(QStringLiteral("status"),
+                      row.status ? QJsonValue(statusWord(*row.status)) : QJsonValue());
+        object.insert(QStringLiteral("installed"), orNull(row.installed));
+        object.insert(QStringLiteral("catalogue"), orNull(row.catalogue));
+        object.insert(QStringLiteral("result"), orNull(row.result));
+        object.insert(QStringLiteral("reason"), row.reason);
+        object.insert(QStringLiteral("dependencies"), QJsonArray::fromStringList(row.dependencies));
+        array.append(object);
+    }
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+}
 
 class Session
 {
@@ -122,7 +185,7 @@ public:
     Session(const QString& programFolder, const Options& options, QTextStream& out,
             QTextStream& err)
         : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
-          m_out(out), m_err(err), m_place{m_paths, {}, {}}
+          m_out(out), m_err(err), m_place{m_paths, {}, {}, libraryops::Place::downloadOptions(), {}}
     {
         const QStringList bases =
             options.server.isEmpty()
@@ -155,12 +218,19 @@ public:
         if (withBoard && (!hostUsable() || !boardUsable(board)))
             return kUsage;
         const QString folder = withBoard ? thirdParty(board) : QString();
+        QList<Row> rows;
         for (const libraryops::Entry& entry : libraryops::entries(m_accepted.catalogue, folder)) {
+            if (m_options.json) {
+                rows << row(entry, withBoard ? board : QString());
+                continue;
+            }
             m_out << entry.name << '\t' << entry.remoteVersion;
             if (withBoard)
                 m_out << '\t' << libraryops::statusText(entry.status) << '\t' << entry.localVersion;
             m_out << '\n';
         }
+        if (m_options.json)
+            m_out << toJson(rows);
         return kOk;
     }
 
@@ -183,22 +253,35 @@ public:
                 m_err << "没有可更新的库。\n";
         }
         CliQuestions questions(m_options.force, m_err);
-        const install::Job job{m_place, m_host, m_options.board, names};
+        install::Job job{m_place, m_host, m_options.board, names};
+        job.withDependencies = !m_options.noDeps;
         int failed = 0;
+        QList<Row> rows;
         for (const install::LibraryResult& result :
              install::run(m_network, job, m_accepted, questions)) {
-            if (result.ok) {
-                m_out << "已安装\t" << result.name << '\n';
-            } else {
-                const QString reason = result.step == install::Step::Unpack
-                                           ? QStringLiteral("解压失败：") + result.reason
-                                           : result.reason;
-                m_out << "失败\t" << result.name << '\t'
-                      << QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+            QString reason = result.step == install::Step::Unpack && !result.cancelled
+                                 ? QStringLiteral("解压失败：") + result.reason
+                                 : result.reason;
+            reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (!result.ok)
                 ++failed;
+            if (m_options.json) {
+                Row done = row(m_options.board, result.name);
+                done.result = result.ok          ? QStringLiteral("ok")
+                              : result.cancelled ? QStringLiteral("cancelled")
+                                                 : QStringLiteral("failed");
+                done.reason = reason;
+                rows << done;
+                continue;
             }
+            if (result.ok)
+                m_out << "已安装\t" << result.name << '\n';
+            else
+                m_out << "失败\t" << result.name << '\t' << reason << '\n';
             m_out.flush();
         }
+        if (m_options.json)
+            m_out << toJson(rows);
         return failed == 0 ? kOk : kSomeFailed;
     }
 
@@ -210,21 +293,67 @@ public:
         }
         if (!hostUsable() || !boardUsable(m_options.board))
             return kUsage;
+        const QString folder = thirdParty(m_options.board);
         int failed = 0;
+        QList<Row> rows;
         for (const QString& name : names) {
-            const libraryremoval::Result removed =
-                libraryremoval::remove(thirdParty(m_options.board), name, m_paths.recycleFolder());
-            if (removed.ok) {
+            libraryremoval::Result removed;
+            // What the installed copies need, as their readme.txt says: no catalogue needed.
+            const QStringList needing = deps::installedDependents(folder, name);
+            if (!needing.isEmpty() && !m_options.force)
+                removed.error = QStringLiteral("【%1】依赖【%2】，未卸载（用 --force 仍可卸载）")
+                                    .arg(needing.join(QStringLiteral("、")), name);
+            else
+                removed = libraryremoval::remove(folder, name, m_paths.recycleFolder());
+            if (!removed.ok)
+                ++failed;
+            if (m_options.json) {
+                Row done;
+                done.name = name;
+                done.board = m_options.board;
+                done.status = install::isInstalled(folder, name) ? libraryops::Status::Installed
+                                                                 : libraryops::Status::NotInstalled;
+                done.result = removed.ok ? QStringLiteral("ok") : QStringLiteral("failed");
+                done.reason = removed.ok ? removed.movedTo : removed.error;
+                rows << done;
+            } else if (removed.ok) {
                 m_out << "已卸载\t" << name << '\t' << removed.movedTo << '\n';
             } else {
                 m_out << "失败\t" << name << '\t' << removed.error << '\n';
-                ++failed;
             }
         }
+        if (m_options.json)
+            m_out << toJson(rows);
         return failed == 0 ? kOk : kSomeFailed;
     }
 
 private:
+    // A library of the catalogue as --json shows it.
+    Row row(const libraryops::Entry& entry, const QString& board)
+    {
+        Row listed;
+        listed.name = entry.name;
+        listed.board = board;
+        if (!board.isEmpty())
+            listed.status = entry.status;
+        listed.installed = entry.localVersion;
+        listed.catalogue = entry.remoteVersion;
+        if (m_graph.isEmpty())
+            m_graph = deps::Graph::fromCatalogue(m_accepted.catalogue);
+        listed.dependencies = m_graph.dependencies(entry.name);
+        return listed;
+    }
+
+    // A library after an install: its state in the board now.
+    Row row(const QString& board, const QString& name)
+    {
+        const QStringList versionKey{QStringLiteral("库版本")};
+        if (m_sections.isEmpty())
+            m_sections = profile::readSections(m_accepted.catalogue, versionKey);
+        const auto entries = libraryops::entries({name}, m_sections, 0, thirdParty(board));
+        return row(entries.value(0, libraryops::Entry{name, {}, {}, {}}), board);
+    }
+
     QString boardsFolder() const { return hostpath::derive(m_host, hostpath::boardsFolder()); }
     QString thirdParty(const QString& board) const
     {
@@ -315,6 +444,8 @@ private:
     libraryops::Place m_place;
     QString m_host;
     acceptance::Accepted m_accepted;
+    deps::Graph m_graph;                    // of m_accepted, made when first needed
+    QHash<QString, QStringList> m_sections; // 库版本 by library, likewise
 };
 
 } // namespace
@@ -322,40 +453,52 @@ private:
 int run(const QStringList& arguments, const QString& programFolder, QTextStream& out,
         QTextStream& err)
 {
-    Options options;
     // Every word is read first: a mistake is named even when --help comes after it.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    const QCommandLineOption noDepsOption(QStringLiteral("no-deps"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption boardOption(QStringLiteral("board"), {}, QStringLiteral("板卡"));
+    const QCommandLineOption hostOption(QStringLiteral("host"), {}, QStringLiteral("路径"));
+    const QCommandLineOption serverOption(QStringLiteral("server"), {}, QStringLiteral("地址"));
+    parser.addOptions({helpOption, versionOption, forceOption, noDepsOption, jsonOption,
+                       boardOption, hostOption, serverOption});
+    // An option's value may not be the next option: "--board --force" lacks its board.
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        const auto value = [&](QString& into) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))
-                return false;
-            into = arguments[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            options.help = true;
-        else if (a == QLatin1String("--version"))
-            options.version = true;
-        else if (a == QLatin1String("--force"))
-            options.force = true;
-        else if (a == QLatin1String("--board"))
-            ok = value(options.board);
-        else if (a == QLatin1String("--host"))
-            ok = value(options.host);
-        else if (a == QLatin1String("--server"))
-            ok = value(options.server);
-        else if (a.startsWith(QLatin1Char('-')))
-            ok = false;
-        else if (options.command.isEmpty())
-            options.command = a;
-        else
-            options.names << a;
-        if (!ok) {
-            err << "无法识别的参数：" << a << "\n\n" << help();
+        const bool takesValue = a == QLatin1String("--board") || a == QLatin1String("--host") ||
+                                a == QLatin1String("--server");
+        if (takesValue &&
+            (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))) {
+            err << "选项缺少值：" << a << "\n\n" << help();
             return kUsage;
         }
     }
+    if (!parser.parse(QStringList{QStringLiteral("corvalen-cli")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        QStringList named;
+        for (const QString& name : unknown)
+            named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        err << "无法识别的参数："
+            << (named.isEmpty() ? parser.errorText() : named.join(QLatin1Char(' '))) << "\n\n"
+            << help();
+        return kUsage;
+    }
+    Options options;
+    options.help = parser.isSet(helpOption);
+    options.version = parser.isSet(versionOption);
+    options.force = parser.isSet(forceOption);
+    options.noDeps = parser.isSet(noDepsOption);
+    options.json = parser.isSet(jsonOption);
+    options.board = parser.value(boardOption);
+    options.host = parser.value(hostOption);
+    options.server = parser.value(serverOption);
+    const QStringList words = parser.positionalArguments();
+    options.command = words.value(0);
+    options.names = words.mid(1);
     if (options.help) {
         out << help();
         return kOk;

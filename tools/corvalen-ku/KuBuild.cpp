@@ -4,6 +4,7 @@
 
 #include "ZipWriter.h"
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/SafeName.h"
 #include "examples/EntryKey.h"
@@ -181,8 +182,12 @@ void Builder::readLibraries()
                       .arg(what, name));
         m_libraries.push_back({name, folder, whole});
         addLine(QLatin1Char('[') + name + QStringLiteral("] "), {{Kind::Library, name}});
-        for (int i = 0; i < whole.size(); ++i)
+        for (int i = 0; i < whole.size(); ++i) {
+            // A library that needs nothing has no 依赖库 line, as before the key existed.
+            if (libinfo::catalogueKeys()[i] == deps::key() && whole[i].isEmpty())
+                continue;
             addLine(libinfo::catalogueKeys()[i] + QLatin1Char('=') + whole[i], {});
+        }
     }
 }
 

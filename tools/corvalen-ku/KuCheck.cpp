@@ -7,6 +7,7 @@
 #include "catalogue/ArchiveNames.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Checksums.h"
+#include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
@@ -59,6 +60,7 @@ public:
     void checkHeaderLine(int number, const QString& line);
     void checkSectionHeader(int number, const QString& line);
     void checkKeyLine(int number, const QByteArray& raw);
+    void checkDependencies(const deps::Graph& graph);
     CheckResult run(const QByteArray& bytes);
 
 private:
@@ -141,6 +143,23 @@ void Checker::checkKeyLine(int number, const QByteArray& raw)
     }
 }
 
+// Every 依赖库 names a library of the catalogue other than its own, and no chain of them
+// comes back to where it started.
+void Checker::checkDependencies(const deps::Graph& graph)
+{
+    for (const QString& library : graph.libraries()) {
+        for (const QString& needed : graph.dependencies(library)) {
+            if (needed.compare(library, Qt::CaseInsensitive) == 0)
+                problem(0, QStringLiteral("库“%1”的依赖库里有它自己").arg(library));
+            else if (!graph.contains(needed))
+                problem(0, QStringLiteral("库“%1”的依赖库“%2”不在库列表中：安装时会被拒绝")
+                               .arg(library, needed));
+        }
+    }
+    for (const QStringList& cycle : deps::cycles(graph))
+        problem(0, QStringLiteral("依赖库形成循环：%1").arg(cycle.join(QStringLiteral(" → "))));
+}
+
 CheckResult Checker::run(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = rawLines(bytes);
@@ -174,6 +193,7 @@ CheckResult Checker::run(const QByteArray& bytes)
         if (values.value(2).isEmpty())
             problem(0, QStringLiteral("库“%1”没有“库版本”").arg(name));
     }
+    checkDependencies(deps::Graph::fromCatalogue(bytes));
     return m_result;
 }
 

@@ -2,6 +2,9 @@
 #include "KuBuild.h"
 #include "KuCheck.h"
 
+#include "config/Addresses.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
@@ -12,7 +15,8 @@ const char* kUsage =
     "用法：\n"
     "  corvalen-ku build SOURCE OUT        从库源文件夹生成库服务器文件夹（KU.txt 和各个 .zip）\n"
     "  corvalen-ku check KU.txt [ARCHIVE_DIR]  检查库列表（以及压缩包）是否会被 Corvalen 正确读取\n"
-    "退出码：0 无问题，1 发现问题，2 无法使用的输入\n";
+    "  corvalen-ku --help | --version\n"
+    "退出码：0 无问题，1 发现问题，2 无法使用的输入或用法错误\n";
 
 int build(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -60,7 +64,29 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments().mid(1);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({helpOption, versionOption});
+    if (!parser.parse(app.arguments())) {
+        QStringList named;
+        for (const QString& name : parser.unknownOptionNames())
+            named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        err << "无法识别的参数：" << (named.isEmpty() ? parser.errorText() : named.join(' '))
+            << "\n\n"
+            << kUsage;
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        out << kUsage;
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        out << "corvalen-ku " << config::kVersionText << '\n';
+        return 0;
+    }
+    const QStringList args = parser.positionalArguments();
     if (args.size() == 3 && args[0] == QLatin1String("build"))
         return build(args.mid(1), out, err);
     if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("check"))

@@ -1,6 +1,7 @@
 #include "catalogue/InstallOperation.h"
 
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/Dependencies.h"
 #include "catalogue/LibraryFilter.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/Limits.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSet>
+
+#include <optional>
 
 namespace install {
 namespace {
@@ -69,11 +72,76 @@ public:
     Runner(QNetworkAccessManager& network, const Job& job, const acceptance::Accepted& accepted,
            Questions& questions)
         : m_network(network), m_job(job), m_accepted(accepted), m_questions(questions),
-          m_known(libraryNames(accepted.catalogue))
+          m_known(libraryNames(accepted.catalogue)),
+          m_graph(job.withDependencies ? deps::Graph::fromCatalogue(accepted.catalogue)
+                                       : deps::Graph())
     {
     }
 
-    LibraryResult one(const QString& name)
+    // A library with the libraries it needs that the board lacks.
+    QList<LibraryResult> group(const QString& name)
+    {
+        if (const auto refused = check(name))
+            return {*refused};
+        const QString thirdParty = m_thirdParty;
+        const deps::Plan plan = deps::plan(
+            m_graph, name, [&](const QString& other) { return isInstalled(thirdParty, other); },
+            m_handled);
+        if (!plan.missing.isEmpty()) {
+            QStringList named;
+            for (const deps::Plan::Missing& missing : plan.missing)
+                named << QStringLiteral("【%1】（%2 需要）").arg(missing.name, missing.neededBy);
+            return {ended(
+                name, Step::Checked,
+                QStringLiteral("依赖库不在库列表中：%1").arg(named.join(QStringLiteral("、"))))};
+        }
+        const QStringList members = plan.extra + QStringList{name};
+        m_handled << members;
+        QList<LibraryResult> results;
+        // Everything is downloaded and checked before anything is unpacked.
+        for (const QString& member : members) {
+            std::optional<LibraryResult> failed = member == name ? std::nullopt : check(member);
+            if (!failed)
+                failed = fetch(member);
+            if (failed) {
+                results << *failed;
+                if (member != name)
+                    results << dependencyFailed(name, member, *failed);
+                return results;
+            }
+        }
+        if (!m_questions.confirmUnpack(name, m_job.board, plan.extra))
+            return {cancelledAt(name, Step::Confirm, QStringLiteral("已取消安装"))};
+        for (const QString& member : members) {
+            LibraryResult unpacked = unpack(member);
+            results << unpacked;
+            if (!unpacked.ok) {
+                if (member != name)
+                    results << dependencyFailed(name, member, unpacked);
+                break;
+            }
+        }
+        return results;
+    }
+
+    bool handled(const QString& name) const
+    {
+        return m_handled.contains(name, Qt::CaseInsensitive);
+    }
+
+private:
+    static LibraryResult dependencyFailed(const QString& name, const QString& dependency,
+                                          const LibraryResult& failure)
+    {
+        LibraryResult result =
+            ended(name, Step::Dependency,
+                  QStringLiteral("依赖库【%1】未安装，因此未安装【%2】").arg(dependency, name));
+        result.cancelled = failure.cancelled || failure.step == Step::BoardFit;
+        return result;
+    }
+
+    // What can be refused before any download.
+    std::optional<LibraryResult> check(const QString& name)
     {
         if (!m_known.contains(name))
             return ended(name, Step::Checked, QStringLiteral("库列表中没有这个库"));
@@ -82,10 +150,16 @@ public:
             return ended(name, Step::Checked,
                          QStringLiteral("库名称不能用作文件夹名（%1）").arg(unsafe));
         QString error;
-        const QString thirdParty = prepareThirdParty(m_job, &error);
-        if (thirdParty.isEmpty())
+        m_thirdParty = prepareThirdParty(m_job, &error);
+        if (m_thirdParty.isEmpty())
             return ended(name, Step::Checked, error);
-        if (!fitsBoard(name, thirdParty))
+        return std::nullopt;
+    }
+
+    // Board fit, download and check of one archive; nothing when it is ready to unpack.
+    std::optional<LibraryResult> fetch(const QString& name)
+    {
+        if (!fitsBoard(name, m_thirdParty))
             return ended(name, Step::BoardFit, m_boardRefusal);
 
         const QString fileName = name + QStringLiteral(".zip");
@@ -128,8 +202,13 @@ public:
         }
         if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
             return ended(name, Step::Verify, wrong);
-        if (!m_questions.confirmUnpack(name, m_job.board))
-            return cancelledAt(name, Step::Confirm, QStringLiteral("已取消安装"));
+        return std::nullopt;
+    }
+
+    LibraryResult unpack(const QString& name)
+    {
+        const QString fileName = name + QStringLiteral(".zip");
+        const QString archive = m_job.place.paths.archiveFile(name);
         // Again: the archive cache is shared with other runs, and time has passed.
         if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
             return ended(name, Step::Verify, wrong);
@@ -137,7 +216,7 @@ public:
         unzip::Options options;
         options.libraryName = name;
         options.progress = m_questions.unpacking(name);
-        const unzip::Result unpacked = unzip::unzipFile(archive, thirdParty, options);
+        const unzip::Result unpacked = unzip::unzipFile(archive, m_thirdParty, options);
         m_questions.unpacked();
         if (unpacked.cancelled)
             return cancelledAt(name, Step::Unpack, QStringLiteral("已取消安装，原有的文件未改动"));
@@ -149,7 +228,6 @@ public:
         return done;
     }
 
-private:
     // The catalogue's 适用板卡 names the board, or the library is already installed there
     // (an update is no new decision), or the user says to go on.
     bool fitsBoard(const QString& name, const QString& thirdParty)
@@ -179,6 +257,9 @@ private:
     const acceptance::Accepted& m_accepted;
     Questions& m_questions;
     const QSet<QString> m_known;
+    const deps::Graph m_graph;
+    QString m_thirdParty;
+    QStringList m_handled; // libraries this run has started
     QString m_boardRefusal;
 };
 
@@ -205,9 +286,11 @@ QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,
     Runner runner(network, job, accepted, questions);
     QList<LibraryResult> results;
     for (int i = 0; i < job.names.size(); ++i) {
+        if (runner.handled(job.names[i]))
+            continue; // installed with a library before it
         if (!questions.starting(i, int(job.names.size()), job.names[i]))
             break;
-        results.append(runner.one(job.names[i]));
+        results.append(runner.group(job.names[i]));
     }
     return results;
 }

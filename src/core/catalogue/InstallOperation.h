@@ -21,8 +21,10 @@ namespace install {
 // How far one library got.
 enum class Step
 {
-    Checked,  // refused before anything was downloaded: unknown, unsafe name, no board
-    BoardFit, // the library is not for this board and the answer was no
+    Checked,    // refused before anything was downloaded: unknown, unsafe name, no board,
+                // a dependency missing from the catalogue
+    Dependency, // a library it needs was not installed
+    BoardFit,   // the library is not for this board and the answer was no
     Download,
     Verify,  // the archive does not match the accepted checksums
     Confirm, // the user declined between download and unpack
@@ -48,8 +50,9 @@ public:
     // The library's 适用板卡 does not name the board, and it is not installed there yet.
     virtual bool installDespiteBoard(const QString& library, const QString& boards,
                                      const QString& board) = 0;
-    // Between download and unpack.
-    virtual bool confirmUnpack(const QString& library, const QString& board) = 0;
+    // Between download and unpack; `dependencies` are the libraries installed with it.
+    virtual bool confirmUnpack(const QString& library, const QString& board,
+                               const QStringList& dependencies) = 0;
     // Runs the download of one archive to its end, showing its progress.
     virtual http::Result download(http::Transfer& transfer, const QString& library) = 0;
     // Progress of unpacking one archive (returning false cancels), and its end.
@@ -77,6 +80,8 @@ struct Job
     QString hostPath;        // Varnoa.exe
     QString board;
     QStringList names;
+    // Also install the libraries each one needs (依赖库) that the board lacks.
+    bool withDependencies = true;
 };
 
 // The board's library folder ("…/<board>/libraries/ThirdParty") for a host path.
@@ -85,8 +90,12 @@ QString thirdPartyFolder(const QString& hostPath, const QString& board);
 // True when the board's library folder holds `library` with a readme.txt naming it.
 bool isInstalled(const QString& thirdParty, const QString& library);
 
-// Installs the libraries of the job in order; a library that fails keeps its installed
-// copy and the others go on. One result per library started.
+// Installs the libraries of the job in order, each after the libraries it needs that the
+// board lacks (downloaded and checked first; unpacked, dependencies first, after one
+// confirmation); a dependency listed nowhere stops its library before any download. A
+// library that fails keeps its installed copy and the others go on; a library whose
+// dependency failed is not installed. One result per library started, dependencies
+// included; a library already installed earlier in the run is not started again.
 QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,
                          const acceptance::Accepted& accepted, Questions& questions);
 

@@ -4,10 +4,10 @@ namespace libinfo {
 
 const QStringList& catalogueKeys()
 {
-    static const QStringList keys = {QStringLiteral("库名"),     QStringLiteral("作者"),
-                                     QStringLiteral("库版本"),   QStringLiteral("适用板卡"),
-                                     QStringLiteral("更新日期"), QStringLiteral("联系方式"),
-                                     QStringLiteral("网址"),     QStringLiteral("库简介")};
+    static const QStringList keys = {
+        QStringLiteral("库名"),     QStringLiteral("作者"),     QStringLiteral("库版本"),
+        QStringLiteral("适用板卡"), QStringLiteral("更新日期"), QStringLiteral("联系方式"),
+        QStringLiteral("网址"),     QStringLiteral("库简介"),   QStringLiteral("依赖库")};
     return keys;
 }
 
@@ -17,8 +17,18 @@ const QStringList& readmeKeys()
     return keys;
 }
 
+QString dependencyLine(const QList<QPair<QString, QString>>& namesAndStatuses)
+{
+    if (namesAndStatuses.isEmpty())
+        return {};
+    QStringList parts;
+    for (const auto& [name, status] : namesAndStatuses)
+        parts << (status.isEmpty() ? name : QStringLiteral("%1（%2）").arg(name, status));
+    return QStringLiteral("依赖库：") + parts.join(QStringLiteral("、"));
+}
+
 Panel compose(const QString& selectedLibrary, const QStringList& catalogue,
-              const QStringList& readme)
+              const QStringList& readme, const QString& dependencies)
 {
     enum
     {
@@ -67,6 +77,11 @@ Panel compose(const QString& selectedLibrary, const QStringList& catalogue,
         panel.which = Case::Neither;
         lines = {nameLine, author, netVersion, boards, date, contact, web, QString(), description};
         panel.openers = true;
+    }
+    if (!dependencies.isEmpty()) {
+        const int boardsLine = int(lines.indexOf(boards));
+        lines.insert(boardsLine >= 0 ? boardsLine + 1 : int(lines.indexOf(netVersion)) + 1,
+                     dependencies);
     }
     panel.text = lines.join(QStringLiteral("\r\n"));
     return panel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +32,13 @@ struct Panel
     bool openers = false;   // the five file openers
 };
 
-// `catalogue` holds the values of catalogueKeys(), `readme` those of readmeKeys().
+// `catalogue` holds the values of catalogueKeys(), `readme` those of readmeKeys();
+// `dependencies`, when not empty, is the line dependencyLine() made and follows 适用板卡.
 Panel compose(const QString& selectedLibrary, const QStringList& catalogue,
-              const QStringList& readme);
+              const QStringList& readme, const QString& dependencies = QString());
+
+// "依赖库：B（已安装）、C（未安装）" for names with their status texts in the chosen board
+// (a name without a status stands alone); empty for no names.
+QString dependencyLine(const QList<QPair<QString, QString>>& namesAndStatuses);
 
 } // namespace libinfo

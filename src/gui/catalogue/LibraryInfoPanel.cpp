@@ -1,6 +1,8 @@
 #include "catalogue/LibraryInfoPanel.h"
 
+#include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
+#include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
@@ -50,16 +52,34 @@ void LibraryInfoPanel::ShowLibraryInfo()
 {
     const QString& library = m_form.selectedLibrary;
     m_form.Text11->show();
-    const QStringList listed = profile::readValues(
-        readAll(m_form.paths().catalogueCache(), limits::kMaxCatalogueBytes + 2), library,
-        libinfo::catalogueKeys());
-    const QString readme =
-        m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText())
-                              << library << QStringLiteral("readme.txt"));
+    // The catalogue this run accepted, in memory: the cache on disk may be another run's.
+    const QByteArray& catalogue = m_form.accepted.catalogue;
+    const QStringList listed = profile::readValues(catalogue, library, libinfo::catalogueKeys());
+    const QString board = m_form.Combo2->currentText();
+    const QString thirdParty = board.isEmpty() || !m_form.host().hasValidPath()
+                                   ? QString()
+                                   : m_form.host().derived(hostpath::thirdPartyFolder(board));
+    const QString readme = m_form.host().derived(hostpath::thirdPartyFolder(board)
+                                                 << library << QStringLiteral("readme.txt"));
     const QStringList installed = profile::readValues(readAll(readme, limits::kMaxReadmeBytes),
                                                       library, libinfo::readmeKeys());
+    // Each library it needs, with its status in the chosen board.
+    QList<QPair<QString, QString>> needed;
+    const QString versionKey = QStringLiteral("库版本");
+    for (const QString& name :
+         deps::split(listed.value(libinfo::catalogueKeys().indexOf(deps::key())))) {
+        QString status;
+        if (!thirdParty.isEmpty()) {
+            const QHash<QString, QStringList> section{
+                {name.toLower(), {profile::readValue(catalogue, name, versionKey)}}};
+            status = libraryops::statusText(
+                libraryops::entries({name}, section, 0, thirdParty).value(0).status);
+        }
+        needed.append({name, status});
+    }
 
-    const libinfo::Panel panel = libinfo::compose(library, listed, installed);
+    const libinfo::Panel panel =
+        libinfo::compose(library, listed, installed, libinfo::dependencyLine(needed));
     m_form.Text11->setPlainText(panel.text);
     m_form.Command13->setVisible(panel.install);
     m_form.Command19->setVisible(panel.update);

@@ -1,5 +1,6 @@
 #include "catalogue/LibraryManager.h"
 
+#include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/Limits.h"
@@ -183,18 +184,21 @@ void LibraryManager::updateAll()
         return;
     UpdateAllQuestions questions(m_form, int(names.size()));
     const install::Job job{m_form.serverPlace(), m_form.host().hostPath(), board, names};
-    QStringList updated, failed;
+    QStringList updated, failed, dependencies;
     for (const install::LibraryResult& result :
          install::run(m_form.network(), job, m_form.accepted, questions)) {
+        const bool named = names.contains(result.name);
         if (result.ok)
-            updated << result.name;
-        else if (!result.cancelled) // a cancelled one counts with the rest not updated
+            (named ? updated : dependencies) << result.name;
+        else if (!result.cancelled && named) // a cancelled one counts with the rest not updated
             failed << QStringLiteral("%1（%2）").arg(result.name, failureText(result));
     }
     questions.finish();
     QString summary = QStringLiteral("已更新 %1 个库").arg(updated.size());
     if (!updated.isEmpty())
         summary += QStringLiteral("：") + updated.join(QStringLiteral("、"));
+    if (!dependencies.isEmpty())
+        summary += QStringLiteral("\n同时安装了依赖库：") + dependencies.join(QStringLiteral("、"));
     if (!failed.isEmpty())
         summary += QStringLiteral("\n更新失败，原有版本保留：\n") + failed.join(QLatin1Char('\n'));
     if (updated.size() + failed.size() < names.size())
@@ -210,12 +214,24 @@ void LibraryManager::uninstall()
 {
     const QString board = m_form.Combo2->currentText();
     const QString name = m_form.selectedLibrary;
-    if (!platform::confirm(&m_form,
-                           QStringLiteral("是否确定从【%1】中卸载【%2】？").arg(board, name)))
-        return;
+    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    // Libraries of the board built on this one would stop compiling: that is asked instead,
+    // with No as the default.
+    const QStringList needing = deps::installedDependents(thirdParty, name);
+    if (needing.isEmpty()) {
+        if (!platform::confirm(&m_form,
+                               QStringLiteral("是否确定从【%1】中卸载【%2】？").arg(board, name)))
+            return;
+    } else {
+        const platform::Message question{QStringLiteral("【%1】依赖【%2】，仍要卸载吗？")
+                                             .arg(needing.join(QStringLiteral("、")), name),
+                                         platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
+                                         platform::MsgAnswer::No};
+        if (platform::showMessage(&m_form, question) != platform::MsgAnswer::Yes)
+            return;
+    }
     const libraryremoval::Result removed =
-        libraryremoval::remove(m_form.host().derived(hostpath::thirdPartyFolder(board)), name,
-                               m_form.paths().recycleFolder());
+        libraryremoval::remove(thirdParty, name, m_form.paths().recycleFolder());
     if (!removed.ok) {
         platform::notify(&m_form, QStringLiteral("卸载失败：") + removed.error,
                          platform::MsgIcon::Error);

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <algorithm>
 
 WindowInstallQuestions::WindowInstallQuestions(Form1& form) : m_form(form) {}
 
@@ -30,11 +31,15 @@ bool WindowInstallQuestions::installDespiteBoard(const QString& library, const Q
     return platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes;
 }
 
-bool WindowInstallQuestions::confirmUnpack(const QString& library, const QString& board)
+bool WindowInstallQuestions::confirmUnpack(const QString& library, const QString& board,
+                                           const QStringList& dependencies)
 {
-    return !confirmEach ||
-           platform::confirm(
-               &m_form, QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board));
+    if (!confirmEach)
+        return true;
+    QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+    if (!dependencies.isEmpty())
+        question += QStringLiteral("将同时安装：") + dependencies.join(QStringLiteral("、"));
+    return platform::confirm(&m_form, question);
 }
 
 http::Result WindowInstallQuestions::download(http::Transfer& transfer, const QString& library)
@@ -87,10 +92,13 @@ void NetworkInstall::Command6_Click()
         install::run(m_form.network(), job, m_form.accepted, questions);
     if (results.isEmpty())
         return;
-    if (results.first().ok)
+    // The first failure tells; a library's own result follows those of its dependencies.
+    const auto failed = std::find_if(results.begin(), results.end(),
+                                     [](const install::LibraryResult& r) { return !r.ok; });
+    if (failed == results.end())
         completeInstall();
     else
-        reportFailure(results.first());
+        reportFailure(*failed);
 }
 
 void NetworkInstall::reportFailure(const install::LibraryResult& result)
@@ -101,6 +109,9 @@ void NetworkInstall::reportFailure(const install::LibraryResult& result)
     case Step::Confirm:
         return; // the user said no
     case Step::Checked:
+    case Step::Dependency:
+        if (result.cancelled)
+            return;
         platform::notify(&m_form,
                          QStringLiteral("无法安装【%1】：%2").arg(result.name, result.reason),
                          platform::MsgIcon::Error);

@@ -20,7 +20,8 @@ public:
 
     bool installDespiteBoard(const QString& library, const QString& boards,
                              const QString& board) override;
-    bool confirmUnpack(const QString& library, const QString& board) override;
+    bool confirmUnpack(const QString& library, const QString& board,
+                       const QStringList& dependencies) override;
     http::Result download(http::Transfer& transfer, const QString& library) override;
     foldertree::Progress unpacking(const QString& library) override;
     void unpacked() override;

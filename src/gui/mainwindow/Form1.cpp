@@ -74,8 +74,8 @@ libraryops::Place Form1::serverPlace() const
     QStringList bases = libraryServerBases();
     const QString from = activeServerBase.isEmpty() ? bases.first() : activeServerBase;
     bases.removeAll(from);
-    libraryops::Place place{m_paths, from, publicKey()};
-    place.mirrors = bases;
+    libraryops::Place place{m_paths, from, publicKey(), libraryops::Place::downloadOptions(),
+                            bases};
     place.options.timeoutMs = transferTimeoutMs;
     place.options.maxBodyBytes = maxDownloadBytes;
     return place;
