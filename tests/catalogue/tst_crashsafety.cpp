@@ -1,4 +1,6 @@
 #include "catalogue/Unzip.h"
+#include "locallibs/KeptCopies.h"
+#include "settings/DataPaths.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
@@ -35,6 +37,25 @@ std::vector<zipmaker::Entry> version(char tag, bool withExtras)
     return entries;
 }
 
+// The library folder in `target` holds one version whole: every f file of A or of B, and
+// B's 100 g files with B; with `whole`, none with A.
+void checkOneVersion(const QString& target, bool whole)
+{
+    const QString lib = target + QStringLiteral("/Lib");
+    const QByteArray first = testing::readFile(lib + QStringLiteral("/f0.js"));
+    const char tag = first.isEmpty() ? 0 : first.at(0);
+    QVERIFY(tag == 'A' || tag == 'B');
+    for (int f = 0; f < 300; ++f)
+        QCOMPARE(testing::readFile(lib + QStringLiteral("/f%1.js").arg(f)), QByteArray(3000, tag));
+    const int extras = QDir(lib).entryList({QStringLiteral("g*.js")}, QDir::Files).size();
+    QVERIFY2(extras == 0 || extras == 100, qPrintable(QString::number(extras)));
+    if (tag == 'B' || whole)
+        QCOMPARE(extras, tag == 'B' ? 100 : 0);
+    const QStringList left =
+        QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left == QStringList{"Lib"}, qPrintable(left.join(' ')));
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -45,6 +66,7 @@ private slots:
     void catalogueCacheIsOldOrNew();
     void libraryFolderIsOldOrNewVersion_data();
     void libraryFolderIsOldOrNewVersion();
+    void rollbackLeavesOneVersion();
 };
 
 void TestCrashSafety::settingsFileIsOldOrNew()
@@ -99,21 +121,42 @@ void TestCrashSafety::libraryFolderIsOldOrNewVersion()
         runAndKill({mode, a, b, target}, random);
         // What the next start or install does first.
         foldertree::recoverInterrupted(target);
-        // Valid states: all f files of one version; the g files all there (from B) or none.
-        const QString lib = target + QStringLiteral("/Lib");
-        const QByteArray first = testing::readFile(lib + QStringLiteral("/f0.js"));
-        const char tag = first.isEmpty() ? 0 : first.at(0);
-        QVERIFY(tag == 'A' || tag == 'B');
-        for (int f = 0; f < 300; ++f)
-            QCOMPARE(testing::readFile(lib + QStringLiteral("/f%1.js").arg(f)),
-                     QByteArray(3000, tag));
-        const int extras = QDir(lib).entryList({QStringLiteral("g*.js")}, QDir::Files).size();
-        QVERIFY2(extras == 0 || extras == 100, qPrintable(QString::number(extras)));
-        if (tag == 'B')
-            QCOMPARE(extras, 100);
-        const QStringList left =
-            QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QVERIFY2(left == QStringList{"Lib"}, qPrintable(left.join(' ')));
+        // Valid states: all f files of one version; the g files all there (from B) or none
+        // (A installed over B keeps them: an install merges).
+        checkOneVersion(target, false);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// A rollback killed at any moment leaves the library whole in one of its two versions,
+// and a way back.
+void TestCrashSafety::rollbackLeavesOneVersion()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.zip")),
+                  b = dir.filePath(QStringLiteral("b.zip"));
+    QVERIFY(zipmaker::write(a, version('A', false)));
+    QVERIFY(zipmaker::write(b, version('B', true)));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const DataPaths paths(program);
+    const QString target = dir.filePath(QStringLiteral("board/libraries/ThirdParty"));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(unzip::unzipFile(a, target).ok);
+    unzip::Options keeping;
+    keeping.keepReplaced = [&](const QString& old) {
+        keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Lib"), old);
+    };
+    QVERIFY(unzip::unzipFile(b, target, keeping).ok); // B in place, A kept
+    QRandomGenerator random(4);
+    for (int i = 0; i < kKills; ++i) {
+        runAndKill({QStringLiteral("rollback"), program, target}, random);
+        foldertree::recoverInterrupted(target);
+        // Whole versions: a rolled back A never has B's extra files.
+        checkOneVersion(target, true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!keptcopies::list(paths, QStringLiteral("uno"), QStringLiteral("Lib")).isEmpty());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -56,6 +57,7 @@ private slots:
     void failedDownloadKeepsEarlierArchive();
     void reinstallOverwritesAndKeepsExtraFiles();
     void dependenciesInTheWindow();
+    void rollbackInThePanel();
 };
 
 void TestNetworkInstall::install_data()
@@ -283,6 +285,45 @@ void TestNetworkInstall::dependenciesInTheWindow()
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("【A】依赖【B】，仍要卸载吗？")});
     QCOMPARE(f.boxes.shown().front().defaultButton, platform::MsgAnswer::No);
     QVERIFY(QFileInfo::exists(f.varnoa.thirdParty(kBoard) + QStringLiteral("/B/readme.txt")));
+}
+
+// 重新安装 keeps the replaced copy; the panel offers 回退到 1.0, asks, and puts it back.
+void TestNetworkInstall::rollbackInThePanel()
+{
+    Fixture f;
+    f.varnoa.addLibrary(kBoard, QStringLiteral("DemoLib"), QStringLiteral("1.0"));
+    f.server.serve(QStringLiteral("/DemoLib.zip"),
+                   zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
+    f.form->accepted.catalogue =
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
+                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.0")});
+    f.form->List2->addItem(QStringLiteral("DemoLib"));
+    f.form->List2->setCurrentRow(0);
+    f.form->libraryInfo().List2_Click();
+    QVERIFY(f.form->Rollback->isHidden());
+
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.boxes.answer(platform::MsgAnswer::Cancel);
+    f.form->networkInstall().Command6_Click();
+    const QString extra = f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/DemoLib.xml");
+    QVERIFY(QFileInfo::exists(extra)); // the archive's own file, which 1.0 did not have
+    f.form->libraryInfo().ShowLibraryInfo();
+    QVERIFY(!f.form->Rollback->isHidden());
+    QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));
+    QVERIFY(f.form->Rollback->accessibleName().startsWith(f.form->Rollback->text()));
+    const QStringList overlaps =
+        testing::overlapping(f.form->Frame7).filter(QStringLiteral("回退"));
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
+
+    f.boxes.clear();
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->Rollback, Qt::LeftButton);
+    QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("是否确定将【DemoLib】回退到 1.0 版？"),
+                                           QStringLiteral("已将【DemoLib】回退到 1.0 版")}));
+    QVERIFY(!QFileInfo::exists(extra));
+    // The version rolled back from is kept in turn.
+    QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));
+    QVERIFY(!f.form->Rollback->isHidden());
 }
 
 QTEST_MAIN(TestNetworkInstall)

@@ -4,7 +4,9 @@
 //   crashhelper cache FILE           alternates the catalogue cache between two bodies
 //   crashhelper install A.zip B.zip DEST   alternates installing two versions of a library
 //   crashhelper install-renames A.zip B.zip DEST   the same, swapping by two renames
+//   crashhelper rollback PROGRAM DEST   rolls the library Lib of board uno back and forth
 #include "catalogue/Unzip.h"
+#include "locallibs/KeptCopies.h"
 #include "settings/AtomicWrite.h"
 #include "settings/Settings.h"
 
@@ -21,6 +23,9 @@ int main(int argc, char* argv[])
                            QString(4000, even ? 'a' : 'b'), args[1]);
         } else if (args.value(0) == QLatin1String("cache")) {
             writeFileAtomically(args[1], QByteArray(2 * 1024 * 1024, even ? 'a' : 'b'));
+        } else if (args.value(0) == QLatin1String("rollback")) {
+            keptcopies::rollback(DataPaths(args[1]), args[2], QStringLiteral("uno"),
+                                 QStringLiteral("Lib"));
         } else if (args.value(0).startsWith(QLatin1String("install"))) {
             foldertree::testing::forceTwoRenames = args[0] == QLatin1String("install-renames");
             unzip::unzipFile(even ? args[2] : args[1], args[3]);

@@ -134,6 +134,7 @@ private slots:
     void dependencies_data();
     void dependencies();
     void jsonOutput();
+    void rollback();
 
 private:
     Run run(const QStringList& arguments);
@@ -580,6 +581,29 @@ void TestCli::jsonOutput()
     QCOMPARE(summary, (QStringList{"B ok installed 1.0", "A ok installed 1.0",
                                    "Lost failed not-installed "}));
     QVERIFY(results[2].toObject().value("reason").toString().contains(QStringLiteral("Gone")));
+}
+
+// An update keeps the version it replaced; rollback puts it back and can be undone.
+void TestCli::rollback()
+{
+    m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("舵机"), QStringLiteral("1.0"));
+    const QStringList board{QStringLiteral("--board"), QStringLiteral("uno")};
+    QCOMPARE(run(QStringList{QStringLiteral("update")} + board).status, 0);
+    const QString readme =
+        m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/舵机/readme.txt");
+    QVERIFY(testing::readFile(readme).contains("2.0"));
+
+    Run r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("舵机")} + board);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("已回退\t舵机\t1.0\n"));
+    QVERIFY(testing::readFile(readme).contains("1.0"));
+    r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("舵机")} + board);
+    QCOMPARE(r.out, QStringLiteral("已回退\t舵机\t2.0\n"));
+    QVERIFY(testing::readFile(readme).contains("2.0"));
+
+    r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("Led")} + board);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("失败\tLed\t【Led】在【uno】中没有可回退的版本\n"));
 }
 
 QTEST_MAIN(TestCli)

@@ -14,6 +14,7 @@
 #include "config/Addresses.h"
 #include "host/Folders.h"
 #include "host/HostPath.h"
+#include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
 #include "platform/Terminal.h"
 #include "settings/DataPaths.h"
@@ -48,6 +49,7 @@ QString help()
                "  install 库名... --board 板卡   下载、校验并安装这些库（连同它们的依赖库）\n"
                "  update --board 板卡            更新该板卡中所有可更新的库\n"
                "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 %1）\n"
+               "  rollback 库名 --board 板卡     把库回退到更新前保留的版本（可再次回退）\n"
                "  boards                         列出 Varnoa 安装中的板卡\n"
                "选项：\n"
                "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
@@ -236,11 +238,7 @@ public:
 
     int install(QStringList names)
     {
-        if (m_options.board.isEmpty()) {
-            m_err << "请用 --board 指定板卡。\n";
-            return kUsage;
-        }
-        if (!hostUsable() || !boardUsable(m_options.board) || !fetchCatalogue())
+        if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
         const auto listed = libraryops::entries(m_accepted.catalogue, thirdParty(m_options.board));
         if (m_options.command == QLatin1String("update")) {
@@ -287,11 +285,7 @@ public:
 
     int remove(const QStringList& names)
     {
-        if (m_options.board.isEmpty()) {
-            m_err << "请用 --board 指定板卡。\n";
-            return kUsage;
-        }
-        if (!hostUsable() || !boardUsable(m_options.board))
+        if (!chosenBoardUsable())
             return kUsage;
         const QString folder = thirdParty(m_options.board);
         int failed = 0;
@@ -327,6 +321,28 @@ public:
         return failed == 0 ? kOk : kSomeFailed;
     }
 
+    int rollback(const QString& name)
+    {
+        if (!chosenBoardUsable())
+            return kUsage;
+        const keptcopies::Rollback done =
+            keptcopies::rollback(m_paths, thirdParty(m_options.board), m_options.board, name);
+        if (m_options.json) {
+            Row row;
+            row.name = name;
+            row.board = m_options.board;
+            row.installed = done.ok ? done.version : QString();
+            row.result = done.ok ? QStringLiteral("ok") : QStringLiteral("failed");
+            row.reason = done.error;
+            m_out << toJson({row});
+        } else if (done.ok) {
+            m_out << "已回退\t" << name << '\t' << done.version << '\n';
+        } else {
+            m_out << "失败\t" << name << '\t' << done.error << '\n';
+        }
+        return done.ok ? kOk : kSomeFailed;
+    }
+
 private:
     // A library of the catalogue as --json shows it.
     Row row(const libraryops::Entry& entry, const QString& board)
@@ -358,6 +374,16 @@ private:
     QString thirdParty(const QString& board) const
     {
         return hostpath::derive(m_host, hostpath::thirdPartyFolder(board));
+    }
+
+    // --board was given and names a board of a usable Varnoa.
+    bool chosenBoardUsable()
+    {
+        if (m_options.board.isEmpty()) {
+            m_err << "请用 --board 指定板卡。\n";
+            return false;
+        }
+        return hostUsable() && boardUsable(m_options.board);
     }
 
     bool hostUsable()
@@ -518,6 +544,8 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         return session.install({});
     if (options.command == QLatin1String("remove") && !options.names.isEmpty())
         return session.remove(options.names);
+    if (options.command == QLatin1String("rollback") && options.names.size() == 1)
+        return session.rollback(options.names.first());
     err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
                                       : QStringLiteral("无法识别的命令或参数：") + options.command)
         << "\n\n"

@@ -9,6 +9,7 @@
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
 #include "host/HostPath.h"
+#include "locallibs/KeptCopies.h"
 #include "settings/ProfileFile.h"
 
 #include <QDir>
@@ -216,6 +217,10 @@ private:
         unzip::Options options;
         options.libraryName = name;
         options.progress = m_questions.unpacking(name);
+        // The version an update replaces is kept for a rollback.
+        options.keepReplaced = [this, &name](const QString& old) {
+            keptcopies::keep(m_job.place.paths, m_job.board, name, old);
+        };
         const unzip::Result unpacked = unzip::unzipFile(archive, m_thirdParty, options);
         m_questions.unpacked();
         if (unpacked.cancelled)

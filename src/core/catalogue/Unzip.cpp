@@ -213,6 +213,10 @@ Result unzipFile(const QString& zipFile, const QString& extractPath, const Optio
         return extracted;
     const foldertree::Result moved = foldertree::installInto(
         staging.path(), foldertree::resolved(extractPath), options.progress);
+    if (moved.ok && options.keepReplaced) {
+        for (const QString& old : moved.replaced)
+            options.keepReplaced(old);
+    }
     return Result{moved.ok, moved.error, moved.cancelled};
 }
 

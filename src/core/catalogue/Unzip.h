@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Unpacks a library or example archive into a folder, in-process. The whole archive is
@@ -33,6 +34,9 @@ struct Options
     qint64 maxRatio = limits::kMaxRatio;
     qint64 ratioFloorBytes = limits::kRatioFloorBytes;
     foldertree::Progress progress; // may cancel
+    // Given each replaced folder's old version before it goes with the staging folder,
+    // to move it elsewhere (kept copies for a rollback).
+    std::function<void(const QString& oldCopy)> keepReplaced;
 };
 
 // Creates the last level of `extractPath` when it is missing (never more).

@@ -65,12 +65,12 @@ bool isUnfinishedStaging(const QFileInfo& entry)
 
 Result failure(const QString& text)
 {
-    return Result{false, text, false};
+    return Result{false, text, false, {}};
 }
 
 Result cancelled()
 {
-    return Result{false, QStringLiteral("已取消"), true};
+    return Result{false, QStringLiteral("已取消"), true, {}};
 }
 
 // Only what an install may carry: real folders and regular files, never links,
@@ -125,7 +125,7 @@ Result copyTree(const QString& from, const QString& to, Counter& counter)
         if (!counter.step(entry.size()))
             return cancelled();
     }
-    return Result{true, {}, false};
+    return Result{true, {}, false, {}};
 }
 
 // Copies into `to` everything below `from` that `to` does not have yet.
@@ -149,7 +149,7 @@ Result addMissing(const QString& from, const QString& to, Counter& counter)
                 return cancelled();
         }
     }
-    return Result{true, {}, false};
+    return Result{true, {}, false, {}};
 }
 
 // Puts the folder `fresh` (inside a staging folder) in place of `target`; the old
@@ -259,7 +259,7 @@ Result copyInto(const QString& from, const QString& to, const Progress& progress
     return copyTree(from, to, counter);
 }
 
-Result installInto(const QString& from, const QString& to, const Progress& progress)
+Result installInto(const QString& from, const QString& to, const Progress& progress, bool merge)
 {
     QFileInfoList entries = QDir(from).entryInfoList(kEverything);
     entries.removeIf([](const QFileInfo& entry) { return entry.fileName() == kMarkerName; });
@@ -275,7 +275,7 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
     for (const QFileInfo& entry : entries) {
         const QString target = QDir(to).filePath(entry.fileName());
         const QFileInfo existing(target);
-        if (entry.isDir() && existing.exists()) {
+        if (merge && entry.isDir() && existing.exists()) {
             const Result merged = addMissing(target, entry.filePath(), counter);
             if (!merged.ok)
                 return merged;
@@ -283,6 +283,7 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
     }
     // The new files are complete on disk before any of them replaces an old one.
     platform::flushToDisk(from);
+    QStringList replaced;
     for (const QFileInfo& entry : entries) {
         const QString target = QDir(to).filePath(entry.fileName());
         const QFileInfo existing(target);
@@ -292,6 +293,11 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
                     return failure(QStringLiteral("无法移动到 %1").arg(target));
             } else if (!swapIn(entry.filePath(), target)) {
                 return failure(QStringLiteral("无法替换 %1").arg(target));
+            } else {
+                // After an exchange the old version sits where the new one was; after
+                // two renames, beside it.
+                const QString aside = entry.filePath() + kAsideSuffix;
+                replaced << (QFileInfo(aside).isDir() ? aside : entry.filePath());
             }
             continue;
         }
@@ -301,7 +307,7 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
                 return failure(QStringLiteral("无法替换 %1").arg(target));
         }
     }
-    return Result{true, {}, false};
+    return Result{true, {}, false, replaced};
 }
 
 void recoverInterrupted(const QString& parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@ struct Result
     bool ok = false;
     QString error; // names the file or folder that failed
     bool cancelled = false;
+    // installInto: the replaced versions of folders it swapped, still inside the staging
+    // folder (gone with it unless moved away first).
+    QStringList replaced;
 };
 
 // Called now and then during long work with the bytes and entries done so far;
@@ -32,7 +36,10 @@ Result copyInto(const QString& from, const QString& to, const Progress& progress
 // files only the installed copy has, then swapped with it, so the installed folder is at
 // every moment either the old or the new version. Files at the top level replace files of
 // the same name.
-Result installInto(const QString& from, const QString& to, const Progress& progress = {});
+// With `merge` false a folder replaces the installed one whole (a rollback): files only the
+// installed copy has are not carried over.
+Result installInto(const QString& from, const QString& to, const Progress& progress = {},
+                   bool merge = true);
 
 // A staging folder for an install into `destination`: ".corvalen-<kind>-XXXXXX" inside
 // the real (link-resolved) destination, which must exist, so the final moves are renames

@@ -7,7 +7,9 @@
 #include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
+#include "locallibs/KeptCopies.h"
 #include "mainwindow/Form1.h"
+#include "platform/WindowLayout.h"
 #include "settings/ProfileFile.h"
 
 #include <QComboBox>
@@ -93,4 +95,15 @@ void LibraryInfoPanel::ShowLibraryInfo()
     m_form.Uninstall->setVisible(!m_form.Combo2->currentText().isEmpty() &&
                                  m_form.host().hasValidPath() && isSafeLibraryName(library) &&
                                  QFileInfo(folder).isDir());
+    // 回退到 X: a version an update replaced is kept for this board; the text makes room.
+    const QList<keptcopies::Copy> kept = thirdParty.isEmpty()
+                                             ? QList<keptcopies::Copy>()
+                                             : keptcopies::list(m_form.paths(), board, library);
+    if (!kept.isEmpty()) {
+        const QString caption = QStringLiteral("回退到 %1").arg(kept.first().version);
+        m_form.Rollback->setText(caption);
+        m_form.Rollback->setAccessibleName(caption);
+    }
+    m_form.Rollback->setVisible(!kept.isEmpty());
+    place(m_form.Text11, 120, 360, 5055, kept.isEmpty() ? 2775 : 2235);
 }

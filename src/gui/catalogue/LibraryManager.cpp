@@ -10,6 +10,7 @@
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/BoardLibraries.h"
+#include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
 #include "mainwindow/Form1.h"
 #include "platform/BusyWork.h"
@@ -239,6 +240,29 @@ void LibraryManager::uninstall()
     }
     platform::notify(&m_form,
                      QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
+    m_form.boardLibraries().Combo2_Click();
+    m_form.libraryInfo().ShowLibraryInfo();
+}
+
+void LibraryManager::rollback()
+{
+    const QString board = m_form.Combo2->currentText();
+    const QString name = m_form.selectedLibrary;
+    const QList<keptcopies::Copy> kept = keptcopies::list(m_form.paths(), board, name);
+    if (kept.isEmpty() || !m_form.host().hasValidPath())
+        return;
+    if (!platform::confirm(
+            &m_form,
+            QStringLiteral("是否确定将【%1】回退到 %2 版？").arg(name, kept.first().version)))
+        return;
+    const keptcopies::Rollback done = keptcopies::rollback(
+        m_form.paths(), m_form.host().derived(hostpath::thirdPartyFolder(board)), board, name);
+    if (!done.ok) {
+        platform::notify(&m_form, QStringLiteral("回退失败：") + done.error,
+                         platform::MsgIcon::Error);
+        return;
+    }
+    platform::notify(&m_form, QStringLiteral("已将【%1】回退到 %2 版").arg(name, done.version));
     m_form.boardLibraries().Combo2_Click();
     m_form.libraryInfo().ShowLibraryInfo();
 }

@@ -29,6 +29,8 @@ public:
     void updateAll();
     // 卸载: the library shown in the information panel, from the chosen board.
     void uninstall();
+    // 回退到 X: the newest kept version of the library shown back in place, after asking.
+    void rollback();
 
 private:
     Form1& m_form;

@@ -28,10 +28,10 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
                                const foldertree::Progress& progress)
 {
     if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination))
-        return {false, QStringLiteral("无法创建文件夹 %1").arg(destination)};
+        return {false, QStringLiteral("无法创建文件夹 %1").arg(destination), false, {}};
     const foldertree::Staging staging(destination, QStringLiteral("copy"));
     if (!staging.isValid())
-        return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.error())};
+        return {false, QStringLiteral("无法创建临时文件夹：%1").arg(staging.error()), false, {}};
     const QString name = QFileInfo(libraryFolder).fileName();
     const foldertree::Result copied =
         foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name), progress);

@@ -100,6 +100,7 @@ void Form1::connectHandlers()
     connect(OnlyUpdatable, &QCheckBox::toggled, this, [this] { m_libraryManager->applyFilter(); });
     connect(UpdateAll, &QPushButton::clicked, this, [this] { m_libraryManager->updateAll(); });
     connect(Uninstall, &QPushButton::clicked, this, [this] { m_libraryManager->uninstall(); });
+    connect(Rollback, &QPushButton::clicked, this, [this] { m_libraryManager->rollback(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 

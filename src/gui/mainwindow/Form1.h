@@ -172,6 +172,7 @@ public:
     QPushButton* Command201 = nullptr;
     QPushButton* Command202 = nullptr;
     QPushButton* Uninstall = nullptr; // "卸载"
+    QPushButton* Rollback = nullptr;  // "回退到 <version>", when a replaced version is kept
 
     // Footer.
     QGroupBox* Frame2 = nullptr;

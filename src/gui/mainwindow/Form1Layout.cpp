@@ -212,6 +212,8 @@ void Form1::buildLayout()
     Command202 = button(Frame7, QStringLiteral("打开generator"), 3000, 3720, 1695, 495);
     Uninstall = button(Frame7, QStringLiteral("卸载"), 4080, 3240, 1095, 495);
     Uninstall->setAccessibleName(QStringLiteral("卸载这个库"));
+    // Below the text, which gives it room while it is shown (see LibraryInfoPanel).
+    Rollback = button(Frame7, QStringLiteral("回退"), 120, 2655, 1695, 495);
     hideLibraryInformation();
 
     const QString chat = QStringLiteral("QQ交流群：") + QLatin1String(config::kChatGroup);
@@ -300,7 +302,7 @@ void Form1::hideLibraryInformation()
 {
     Text11->hide();
     for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201,
-                                Command202, Command19, Uninstall})
+                                Command202, Command19, Uninstall, Rollback})
         button->hide();
 }
 
