@@ -3,10 +3,12 @@
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
+#include "support/TestSigner.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -100,6 +102,34 @@ void makeServerWithDependencies(const QString& folder)
     testing::writeFile(folder + QStringLiteral("/KU.txt"), testing::catalogueText(lines));
 }
 
+// A signed web server for kits: 舵机 2.0, Led 1.0, Tampered (its archive differs from the
+// published checksum) and the shared example blink01.
+void serveSignedKitSource(HttpServer& server, const testing::TestSigner& signer)
+{
+    const QByteArray catalogue = testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("分享示例：Blink示例[blink01]"),
+         QStringLiteral("[舵机] "), QStringLiteral("库名=舵机"), QStringLiteral("库版本=2.0"),
+         QStringLiteral("[Led] "), QStringLiteral("库名=Led"), QStringLiteral("库版本=1.0"),
+         QStringLiteral("[Tampered] "), QStringLiteral("库名=Tampered"),
+         QStringLiteral("库版本=1.0")});
+    const QHash<QString, QByteArray> files{
+        {QStringLiteral("KU.txt"), catalogue},
+        {QStringLiteral("舵机.zip"), library(QStringLiteral("舵机"), "2.0")},
+        {QStringLiteral("Led.zip"), library(QStringLiteral("Led"), "1.0")},
+        {QStringLiteral("Tampered.zip"), library(QStringLiteral("Tampered"), "1.0")},
+        {QStringLiteral("blink01.zip"),
+         zipmaker::build({zipmaker::file(QStringLiteral("Blink示例.mix"), "<xml/>")})}};
+    checksums::List sums;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        sums.sha256.insert(it.key(), checksums::sha256(it.value()));
+        server.serve(QLatin1Char('/') + it.key(), it.value());
+    }
+    sums.sha256.insert(QStringLiteral("Tampered.zip"), checksums::sha256("what was published"));
+    const QByteArray sumsText = checksums::format(sums);
+    server.serve(QStringLiteral("/KU.sha256"), sumsText);
+    server.serve(QStringLiteral("/KU.sha256.minisig"), signer.sign(sumsText));
+}
+
 struct Run
 {
     int status = -1;
@@ -135,6 +165,9 @@ private slots:
     void dependencies();
     void jsonOutput();
     void rollback();
+    void mirror_data();
+    void mirror();
+    void kitServesAnotherMachine();
 
 private:
     Run run(const QStringList& arguments);
@@ -389,6 +422,8 @@ void TestCli::helpAndErrors_data()
                              << "";
     QTest::newRow("unknown command") << QStringList{"fly"} << 2 << ""
                                      << "无法识别的命令或参数：fly";
+    QTest::newRow("mirror without its folder") << QStringList{"mirror"} << 2 << ""
+                                               << "请用 --to 指定离线库包的文件夹";
     QTest::newRow("option without its value")
         << QStringList{"list", "--board", "--force"} << 2 << ""
         << "--board";
@@ -604,6 +639,112 @@ void TestCli::rollback()
     r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("Led")} + board);
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QStringLiteral("失败\tLed\t【Led】在【uno】中没有可回退的版本\n"));
+}
+
+void TestCli::mirror_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // sorted lines: 失败 before 已复制
+    const QString catalogueFiles =
+        QStringLiteral("已复制\tKU.sha256\n已复制\tKU.sha256.minisig\n已复制\tKU.txt\n");
+    QTest::newRow("everything; the tampered archive is not copied")
+        << QStringList{} << 1
+        << QStringLiteral("失败\tTampered.zip\tTampered.zip 的校验值不符（文件已损坏或被替换）\n") +
+               catalogueFiles +
+               QStringLiteral("已复制\tLed.zip\n已复制\tblink01.zip\n已复制\t舵机.zip\n");
+    QTest::newRow("named") << QStringList{"舵机"} << 0
+                           << catalogueFiles +
+                                  QStringLiteral("已复制\tblink01.zip\n已复制\t舵机.zip\n");
+    QTest::newRow("a board's libraries")
+        << QStringList{"--board", "uno"} << 0
+        << catalogueFiles + QStringLiteral("已复制\tLed.zip\n已复制\tblink01.zip\n");
+    QTest::newRow("unknown name") << QStringList{"Nope"} << 1
+                                  << QStringLiteral("失败\tNope.zip\t库列表中没有这个库\n") +
+                                         catalogueFiles + QStringLiteral("已复制\tblink01.zip\n");
+}
+
+void TestCli::mirror()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    const testing::TestSigner signer;
+    HttpServer server;
+    serveSignedKitSource(server, signer);
+    m_program->setSetting(QStringLiteral("kuDizhi"), server.base());
+    m_program->setSetting(QStringLiteral("kuGongyao"), signer.publicKey());
+    m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("1.0"));
+    QTemporaryDir kit;
+    const Run r =
+        run(QStringList{QStringLiteral("mirror"), QStringLiteral("--to"), kit.path()} + arguments);
+    QCOMPARE(r.status, status);
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.sort();
+    QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), out);
+    // Only what was copied is there: no temporary names, nothing failed.
+    QStringList files = QDir(kit.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList copied;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("已复制\t")))
+            copied << line.mid(4);
+    }
+    files.sort();
+    copied.sort();
+    QCOMPARE(files, copied);
+}
+
+// The kit verifies as the server did: checked by hand line by line, rerun without a copy,
+// and used as the library server of another machine that has the key.
+void TestCli::kitServesAnotherMachine()
+{
+    const testing::TestSigner signer;
+    HttpServer server;
+    serveSignedKitSource(server, signer);
+    m_program->setSetting(QStringLiteral("kuDizhi"), server.base());
+    m_program->setSetting(QStringLiteral("kuGongyao"), signer.publicKey());
+    QTemporaryDir kit;
+    const QStringList mirror{QStringLiteral("mirror"), QStringLiteral("--to"), kit.path(),
+                             QStringLiteral("舵机"), QStringLiteral("Led")};
+    QCOMPARE(run(mirror).status, 0);
+
+    // As `sha256sum -c KU.sha256` would, for every file the kit holds.
+    const QByteArray sums = testing::readFile(kit.filePath(QStringLiteral("KU.sha256")));
+    int checked = 0;
+    for (const QByteArray& line : sums.split('\n')) {
+        const QString name = QString::fromUtf8(line.mid(66));
+        if (line.isEmpty() || !QFileInfo::exists(kit.filePath(name)))
+            continue;
+        QCOMPARE(QCryptographicHash::hash(testing::readFile(kit.filePath(name)),
+                                          QCryptographicHash::Sha256)
+                     .toHex(),
+                 line.left(64));
+        ++checked;
+    }
+    QCOMPARE(checked, 4); // KU.txt, 舵机.zip, Led.zip, blink01.zip
+
+    const int archivesBefore = server.hits(QStringLiteral("/Led.zip"));
+    const Run again = run(mirror);
+    QCOMPARE(again.status, 0);
+    QVERIFY2(!again.out.contains(QStringLiteral("已复制")), qPrintable(again.out));
+    QCOMPARE(server.hits(QStringLiteral("/Led.zip")), archivesBefore);
+
+    // Another machine: the kit as its server, the school's key, no way to the web server.
+    m_program = std::make_unique<testing::TempProgram>();
+    m_program->setSetting(QStringLiteral("varnoa"), m_varnoa->exe());
+    m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(kit.path()));
+    m_program->setSetting(QStringLiteral("kuGongyao"), signer.publicKey());
+    const Run installed =
+        run({QStringLiteral("install"), QStringLiteral("舵机"), QStringLiteral("Led"),
+             QStringLiteral("--board"), QStringLiteral("esp32")});
+    QCOMPARE(installed.status, 0);
+    QCOMPARE(installed.out, QStringLiteral("已安装\t舵机\n已安装\tLed\n"));
+    // A kit altered after it was made is refused there as on the server.
+    testing::writeFile(kit.filePath(QStringLiteral("Led.zip")),
+                       library(QStringLiteral("Led"), "6.6"));
+    const Run altered = run({QStringLiteral("install"), QStringLiteral("Led"),
+                             QStringLiteral("--board"), QStringLiteral("uno")});
+    QCOMPARE(altered.status, 1);
 }
 
 QTEST_MAIN(TestCli)

@@ -7,6 +7,7 @@
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
+#include "catalogue/Mirror.h"
 #include "catalogue/ProgressMeter.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
@@ -50,12 +51,18 @@ QString help()
                "  update --board 板卡            更新该板卡中所有可更新的库\n"
                "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 %1）\n"
                "  rollback 库名 --board 板卡     把库回退到更新前保留的版本（可再次回退）\n"
+               "  mirror --to 文件夹 [库名...] [--board 板卡]\n"
+               "                                 制作离线库包：库列表、校验文件和签名原样复制，\n"
+               "                                 这些库（不写库名时为全部库，用 --board "
+               "时为该板卡\n"
+               "                                 已安装的库）及其依赖库和示例的压缩包校验后复制\n"
                "  boards                         列出 Varnoa 安装中的板卡\n"
                "选项：\n"
                "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
                "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
                "  --force          安装适用板卡不符的库；卸载其他库依赖的库\n"
-               "  --no-deps        不安装依赖库\n"
+               "  --no-deps        不安装依赖库（mirror：不复制依赖库）\n"
+               "  --to 文件夹      mirror 写入的文件夹\n"
                "  --json           结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
                "                   catalogue、result、reason、dependencies）\n"
                "  --help           显示本说明\n"
@@ -124,6 +131,7 @@ struct Options
     QString board;
     QString host;
     QString server;
+    QString to;
     bool force = false;
     bool noDeps = false;
     bool json = false;
@@ -343,6 +351,59 @@ public:
         return done.ok ? kOk : kSomeFailed;
     }
 
+    int mirror(const QStringList& named)
+    {
+        if (!m_options.board.isEmpty() && (!hostUsable() || !boardUsable(m_options.board)))
+            return kUsage;
+        if (!fetchCatalogue())
+            return kUsage;
+        QStringList unknown;
+        const QStringList libraries = kit::chooseLibraries(
+            m_accepted.catalogue, named,
+            m_options.board.isEmpty() ? QString() : thirdParty(m_options.board), !m_options.noDeps,
+            &unknown);
+        QList<kit::FileResult> results;
+        for (const QString& name : unknown)
+            results << kit::FileResult{name + QStringLiteral(".zip"), kit::Outcome::Failed,
+                                       QStringLiteral("库列表中没有这个库")};
+        kit::Hooks hooks;
+        CliQuestions progress(false, m_err);
+        hooks.download = [&](http::Transfer& transfer, const QString& file) {
+            return progress.download(transfer, file.chopped(4));
+        };
+        results << kit::make(m_network, m_place, m_accepted,
+                             kit::archiveFiles(m_accepted.catalogue, libraries), m_options.to,
+                             hooks);
+        int failed = 0;
+        QList<Row> rows;
+        for (const kit::FileResult& file : results) {
+            const QString word = file.outcome == kit::Outcome::Copied ? QStringLiteral("已复制")
+                                 : file.outcome == kit::Outcome::Unchanged ? QStringLiteral("未变")
+                                                                           : QStringLiteral("失败");
+            if (file.outcome == kit::Outcome::Failed)
+                ++failed;
+            if (m_options.json) {
+                Row row;
+                row.name = file.file;
+                row.result = file.outcome == kit::Outcome::Copied      ? QStringLiteral("ok")
+                             : file.outcome == kit::Outcome::Unchanged ? QStringLiteral("unchanged")
+                                                                       : QStringLiteral("failed");
+                row.reason = file.reason;
+                rows << row;
+            } else {
+                m_out << word << '\t' << file.file;
+                if (!file.reason.isEmpty())
+                    m_out << '\t'
+                          << QString(file.reason).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                m_out << '\n';
+            }
+        }
+        if (m_options.json)
+            m_out << toJson(rows);
+        m_err << "离线库包：" << QDir::toNativeSeparators(m_options.to) << '\n';
+        return failed == 0 ? kOk : kSomeFailed;
+    }
+
 private:
     // A library of the catalogue as --json shows it.
     Row row(const libraryops::Entry& entry, const QString& board)
@@ -449,8 +510,9 @@ private:
         case acceptance::Refusal::NotStored:
             // The run goes on with what it fetched and checked.
             m_err << "注意：" << verdict.reason << '\n';
-            m_accepted = acceptance::Accepted{result.catalogue.body, result.sums,
-                                              !m_place.publicKey.isEmpty()};
+            m_accepted = acceptance::Accepted{result.catalogue.body,        result.sums,
+                                              !m_place.publicKey.isEmpty(), result.sumsText,
+                                              result.signatureText,         false};
             return true;
         case acceptance::Refusal::NotCatalogue:
             m_err << "库文件更新失败！" << verdict.reason << '\n';
@@ -490,13 +552,14 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     const QCommandLineOption boardOption(QStringLiteral("board"), {}, QStringLiteral("板卡"));
     const QCommandLineOption hostOption(QStringLiteral("host"), {}, QStringLiteral("路径"));
     const QCommandLineOption serverOption(QStringLiteral("server"), {}, QStringLiteral("地址"));
+    const QCommandLineOption toOption(QStringLiteral("to"), {}, QStringLiteral("文件夹"));
     parser.addOptions({helpOption, versionOption, forceOption, noDepsOption, jsonOption,
-                       boardOption, hostOption, serverOption});
+                       boardOption, hostOption, serverOption, toOption});
     // An option's value may not be the next option: "--board --force" lacks its board.
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         const bool takesValue = a == QLatin1String("--board") || a == QLatin1String("--host") ||
-                                a == QLatin1String("--server");
+                                a == QLatin1String("--server") || a == QLatin1String("--to");
         if (takesValue &&
             (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))) {
             err << "选项缺少值：" << a << "\n\n" << help();
@@ -522,6 +585,7 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     options.board = parser.value(boardOption);
     options.host = parser.value(hostOption);
     options.server = parser.value(serverOption);
+    options.to = parser.value(toOption);
     const QStringList words = parser.positionalArguments();
     options.command = words.value(0);
     options.names = words.mid(1);
@@ -544,6 +608,12 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         return session.install({});
     if (options.command == QLatin1String("remove") && !options.names.isEmpty())
         return session.remove(options.names);
+    if (options.command == QLatin1String("mirror")) {
+        if (!options.to.isEmpty())
+            return session.mirror(options.names);
+        err << "请用 --to 指定离线库包的文件夹。\n";
+        return kUsage;
+    }
     if (options.command == QLatin1String("rollback") && options.names.size() == 1)
         return session.rollback(options.names.first());
     err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")

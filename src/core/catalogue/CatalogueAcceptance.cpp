@@ -214,7 +214,8 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
     if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
         return refuse(Refusal::NotStored,
                       QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
-    accepted = Accepted{body, fetched.sums, signatureRequired};
+    accepted = Accepted{
+        body, fetched.sums, signatureRequired, fetched.sumsText, fetched.signatureText, false};
     storeConditional(paths, fetched);
     return {};
 }
@@ -255,11 +256,21 @@ Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* prob
     if (!budget.isEmpty() || !catalogue::looksLikeCatalogue(bytes))
         return accepted;
     accepted.catalogue = bytes;
+    accepted.fromCache = true;
     QFile sums(paths.checksumCache());
     if (QFileInfo(sums.fileName()).isFile() && sums.open(QIODevice::ReadOnly)) {
-        accepted.sums = checksums::parse(sums.read(limits::kMaxCatalogueBytes));
+        accepted.sumsText = sums.read(limits::kMaxCatalogueBytes);
+        accepted.sums = checksums::parse(accepted.sumsText);
+        accepted.signatureText = readRegular(signatureCache(paths));
     }
     return accepted;
+}
+
+QByteArray publishedCatalogue(const Accepted& accepted)
+{
+    // The cache adds one line end to the catalogue as fetched.
+    return accepted.fromCache && accepted.catalogue.endsWith("\r\n") ? accepted.catalogue.chopped(2)
+                                                                     : accepted.catalogue;
 }
 
 QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path)

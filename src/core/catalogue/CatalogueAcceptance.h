@@ -23,7 +23,15 @@ struct Accepted
     QByteArray catalogue;                // KU.txt as fetched
     std::optional<checksums::List> sums; // its checksums, when the server has them
     bool signatureRequired = false;      // a public key is configured
+    // The checksum file and its signature as the server published them (empty when it
+    // has none): what an offline kit copies so that it still verifies.
+    QByteArray sumsText;
+    QByteArray signatureText;
+    bool fromCache = false; // read from the cache, which ends the catalogue with a CR LF
 };
+
+// The catalogue bytes exactly as the server published them.
+QByteArray publishedCatalogue(const Accepted& accepted);
 
 enum class Refusal
 {

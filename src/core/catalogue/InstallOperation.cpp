@@ -165,41 +165,26 @@ private:
 
         const QString fileName = name + QStringLiteral(".zip");
         const QString archive = m_job.place.paths.archiveFile(name);
-        // Checked before it replaces the archive a run may have kept.
-        http::Options transferOptions = m_job.place.options;
-        transferOptions.verify = [this, fileName](const QString& path) {
-            return acceptance::checkArchive(m_accepted, fileName, path);
-        };
-        LibraryResult downloaded = ended(name, Step::Download, {});
-        // The catalogue's own server first; a further address only for an archive it
-        // lacks or serves damaged.
-        const QStringList bases = QStringList{m_job.place.serverBase} + m_job.place.mirrors;
-        for (const QString& base : bases) {
-            http::Transfer transfer(m_network, server::fileUrl(base, fileName), archive,
-                                    transferOptions);
-            downloaded.transfer = m_questions.download(transfer, name);
-            downloaded.reason = base; // the address used, for the message
-            const int code = downloaded.transfer.code;
-            const bool elsewhere = code == 404 || code == 410 || code == http::kVerifyError ||
-                                   code == -static_cast<int>(QNetworkReply::ContentNotFoundError);
-            if (downloaded.transfer.ok || !elsewhere)
-                break;
-        }
-        if (downloaded.transfer.cancelled())
+        const Downloaded got = downloadChecked(
+            m_network, m_job.place, m_accepted, fileName,
+            [&](http::Transfer& transfer) { return m_questions.download(transfer, name); });
+        if (got.transfer.cancelled())
             return cancelledAt(name, Step::Download, QStringLiteral("已取消下载"));
-        const QString used = downloaded.reason;
-        if (downloaded.transfer.code == http::kVerifyError)
+        if (got.transfer.code == http::kVerifyError)
             return ended(name, Step::Verify,
-                         downloaded.transfer.errorText +
-                             (bases.size() > 1 ? QStringLiteral("（%1）").arg(used) : QString()));
-        if (!downloaded.transfer.ok) {
-            const QString certificate = http::certificateProblem(downloaded.transfer);
-            downloaded.reason =
-                QStringLiteral("下载失败，") + http::errorLine(downloaded.transfer) +
-                (bases.size() > 1 ? QStringLiteral("，地址：%1").arg(used) : QString()) +
-                (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate);
-            downloaded.address = used;
-            return downloaded;
+                         got.transfer.errorText + (got.triedSeveral
+                                                       ? QStringLiteral("（%1）").arg(got.address)
+                                                       : QString()));
+        if (!got.transfer.ok) {
+            const QString certificate = http::certificateProblem(got.transfer);
+            LibraryResult failed = ended(
+                name, Step::Download,
+                QStringLiteral("下载失败，") + http::errorLine(got.transfer) +
+                    (got.triedSeveral ? QStringLiteral("，地址：%1").arg(got.address) : QString()) +
+                    (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate));
+            failed.transfer = got.transfer;
+            failed.address = got.address;
+            return failed;
         }
         if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
             return ended(name, Step::Verify, wrong);
@@ -269,6 +254,32 @@ private:
 };
 
 } // namespace
+
+Downloaded downloadChecked(QNetworkAccessManager& network, const libraryops::Place& place,
+                           const acceptance::Accepted& accepted, const QString& fileName,
+                           const std::function<http::Result(http::Transfer&)>& run)
+{
+    const QString archive = QDir(place.paths.archiveFolder()).filePath(fileName);
+    // Checked before it replaces the archive a run may have kept.
+    http::Options options = place.options;
+    options.verify = [&accepted, fileName](const QString& path) {
+        return acceptance::checkArchive(accepted, fileName, path);
+    };
+    Downloaded got;
+    const QStringList bases = QStringList{place.serverBase} + place.mirrors;
+    got.triedSeveral = bases.size() > 1;
+    for (const QString& base : bases) {
+        http::Transfer transfer(network, server::fileUrl(base, fileName), archive, options);
+        got.transfer = run(transfer);
+        got.address = base;
+        const int code = got.transfer.code;
+        const bool elsewhere = code == 404 || code == 410 || code == http::kVerifyError ||
+                               code == -static_cast<int>(QNetworkReply::ContentNotFoundError);
+        if (got.transfer.ok || !elsewhere)
+            break;
+    }
+    return got;
+}
 
 QString thirdPartyFolder(const QString& hostPath, const QString& board)
 {

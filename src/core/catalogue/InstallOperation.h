@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QNetworkAccessManager;
 
 // Installing libraries from the library server into a board, one operation for the window
@@ -83,6 +85,20 @@ struct Job
     // Also install the libraries each one needs (依赖库) that the board lacks.
     bool withDependencies = true;
 };
+
+// One archive ("<name>.zip") downloaded into the archive folder and checked against the
+// accepted checksums before it replaces the one kept there: from the place's server, then
+// from the further addresses only when it is missing or damaged there. `run` runs each
+// transfer to its end (with progress). `address` is the base address used last.
+struct Downloaded
+{
+    http::Result transfer;
+    QString address;
+    bool triedSeveral = false; // more than one address was configured
+};
+Downloaded downloadChecked(QNetworkAccessManager& network, const libraryops::Place& place,
+                           const acceptance::Accepted& accepted, const QString& fileName,
+                           const std::function<http::Result(http::Transfer&)>& run);
 
 // The board's library folder ("…/<board>/libraries/ThirdParty") for a host path.
 QString thirdPartyFolder(const QString& hostPath, const QString& board);
