@@ -1,6 +1,8 @@
 #include "mainwindow/Form1.h"
 
 #include "catalogue/LibraryManager.h"
+#include "catalogue/OfflineKit.h"
+#include "host/HostPath.h"
 
 #include "catalogue/ServerAddress.h"
 
@@ -38,7 +40,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
       m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
       m_links(std::make_unique<Links>(*this)), m_skins(std::make_unique<Skins>(*this)),
       m_examples(std::make_unique<Examples>(*this)),
-      m_libraryManager(std::make_unique<LibraryManager>(*this))
+      m_libraryManager(std::make_unique<LibraryManager>(*this)),
+      m_offlineKit(std::make_unique<OfflineKit>(this, network()))
 {
     setWindowTitle(QStringLiteral("Corvalen"));
     // Application-wide, so a skin applied later keeps it on every widget.
@@ -66,6 +69,15 @@ QStringList Form1::libraryServerBases() const
 {
     return server::baseAddresses(settings().read(keys::kKuDizhi),
                                  QString::fromUtf8(config::kLibraryServer));
+}
+
+void Form1::lixianbao_Click()
+{
+    const QString board = Combo2->currentText();
+    const QString thirdParty = board.isEmpty() || !host().hasValidPath()
+                                   ? QString()
+                                   : host().derived(hostpath::thirdPartyFolder(board));
+    m_offlineKit->make(serverPlace(), accepted, board, thirdParty);
 }
 
 libraryops::Place Form1::serverPlace() const
@@ -102,6 +114,7 @@ void Form1::connectHandlers()
     connect(Uninstall, &QPushButton::clicked, this, [this] { m_libraryManager->uninstall(); });
     connect(Rollback, &QPushButton::clicked, this, [this] { m_libraryManager->rollback(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
+    connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 
     connect(List2, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List2_Click(); });

@@ -39,6 +39,7 @@ class Links;
 class Skins;
 class Examples;
 class LibraryManager;
+class OfflineKit;
 class QCheckBox;
 
 // The main window: the hub of the program. It owns the controls and the window-level
@@ -81,6 +82,8 @@ public:
     qint64 maxDownloadBytes = limits::kMaxDownloadBytes;
     // Where library and example archives come from, with the limits above.
     libraryops::Place serverPlace() const;
+    // 制作离线库包…, for the chosen board when there is one.
+    void lixianbao_Click();
 
     // The catalogue the window shows and its checksums, as last accepted (or read from
     // the cache at start): lists, statuses and downloads go by this, never by the files
@@ -113,6 +116,7 @@ public:
     Skins& skins() { return *m_skins; }
     Examples& examples() { return *m_examples; }
     LibraryManager& libraryManager() { return *m_libraryManager; }
+    OfflineKit& offlineKit() { return *m_offlineKit; }
 
     // Menus.
     QMenu* shezhi = nullptr;
@@ -120,6 +124,7 @@ public:
     QMenu* gongneng = nullptr;
     QAction* bendiku = nullptr;
     QAction* wangluoku = nullptr;
+    QAction* lixianbao = nullptr; // "制作离线库包…"
     QAction* bangzhu = nullptr;
     QAction* guanyu = nullptr;
 
@@ -257,4 +262,5 @@ private:
     std::unique_ptr<Skins> m_skins;
     std::unique_ptr<Examples> m_examples;
     std::unique_ptr<LibraryManager> m_libraryManager;
+    std::unique_ptr<OfflineKit> m_offlineKit;
 };

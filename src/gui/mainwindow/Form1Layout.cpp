@@ -294,6 +294,7 @@ void Form1::buildMenus()
     gongneng = menuBar()->addMenu(QStringLiteral("功能"));
     bendiku = gongneng->addAction(QStringLiteral("刷新本地库"));
     wangluoku = gongneng->addAction(QStringLiteral("刷新网络库"));
+    lixianbao = gongneng->addAction(QStringLiteral("制作离线库包…"));
     bangzhu = menuBar()->addAction(QStringLiteral("帮助"));
     guanyu = menuBar()->addAction(QStringLiteral("关于"));
 }

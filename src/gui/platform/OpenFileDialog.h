@@ -24,6 +24,10 @@ public:
     // the chosen file becomes the file name. Returns false on cancel.
     bool showOpen(QWidget* owner, const QString& startFolder = {});
 
+    // Asks for a folder, starting in `startFolder` (else the home folder); nothing for a
+    // cancel. Tests answer it through the same backend, which then gets an empty filter.
+    static std::optional<QString> chooseFolder(QWidget* owner, const QString& startFolder = {});
+
     // The filter in the form Qt's dialogs take ("description (pattern);;...").
     static QString toQtFilter(const QString& filter);
 

@@ -1,0 +1,76 @@
+#include "catalogue/OfflineKit.h"
+
+#include "catalogue/Dependencies.h"
+#include "catalogue/Mirror.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenFileDialog.h"
+#include "platform/ProgressTransfer.h"
+
+#include <QDir>
+
+void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted& accepted,
+                      const QString& board, const QString& thirdParty)
+{
+    if (accepted.catalogue.isEmpty()) {
+        platform::notify(m_owner,
+                         QStringLiteral("还没有库列表，请先在“功能”菜单中点“刷新网络库”后重试。"),
+                         platform::MsgIcon::Error);
+        return;
+    }
+    const std::optional<QString> folder =
+        platform::OpenFileDialog::chooseFolder(m_owner, m_lastFolder);
+    if (!folder)
+        return;
+    m_lastFolder = *folder;
+    bool boardOnly = false;
+    if (!thirdParty.isEmpty()) {
+        const platform::Message question{
+            QStringLiteral("只复制【%1】中已安装的库吗？\n选“否”复制全部 %2 个库。")
+                .arg(board)
+                .arg(deps::Graph::fromCatalogue(accepted.catalogue).libraries().size()),
+            platform::MsgIcon::Question, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
+        boardOnly = platform::showMessage(m_owner, question) == platform::MsgAnswer::Yes;
+    }
+    const QStringList files =
+        kit::archiveFiles(accepted.catalogue,
+                          kit::chooseLibraries(accepted.catalogue, {},
+                                               boardOnly ? thirdParty : QString(), true, nullptr));
+    kit::Hooks hooks;
+    int index = 0;
+    bool cancelled = false;
+    hooks.starting = [&](int i, int, const QString&) {
+        index = i;
+        return !cancelled;
+    };
+    hooks.download = [&](http::Transfer& transfer, const QString& file) {
+        const http::Result result = platform::runWithProgress(
+            m_owner, transfer,
+            QStringLiteral("正在复制 %1（%2/%3）…").arg(file).arg(index + 1).arg(files.size()));
+        cancelled = result.cancelled();
+        return result;
+    };
+    const QList<kit::FileResult> results =
+        kit::make(m_network, place, accepted, files, *folder, hooks);
+
+    int copied = 0, unchanged = 0;
+    QStringList failed;
+    for (const kit::FileResult& file : results) {
+        if (file.outcome == kit::Outcome::Copied)
+            ++copied;
+        else if (file.outcome == kit::Outcome::Unchanged)
+            ++unchanged;
+        else
+            failed << QStringLiteral("%1（%2）").arg(file.file, file.reason);
+    }
+    QString summary =
+        cancelled ? QStringLiteral("已取消制作离线库包，已复制的文件保留在：%1\n").arg(*folder)
+                  : QStringLiteral("离线库包已保存到：%1\n").arg(*folder);
+    summary += QStringLiteral("已复制 %1 个文件，%2 个未变。").arg(copied).arg(unchanged);
+    if (!failed.isEmpty())
+        summary += QStringLiteral("\n以下文件未复制：\n") + failed.join(QLatin1Char('\n'));
+    if (!cancelled)
+        summary += QStringLiteral("\n在其他电脑上把库服务器地址设为这个文件夹，即可离线安装。");
+    platform::notify(m_owner, summary,
+                     failed.isEmpty() ? platform::MsgIcon::Information
+                                      : platform::MsgIcon::Warning);
+}
