@@ -65,6 +65,7 @@ private slots:
     void windowShowsStatusesAndFilters();
     void boardFitQuestionNoInstallsNothing();
     void updateAllGoesOnPastAFailure();
+    void updateAllNamesWhatNewVersionsNeed();
     void uninstallMovesTheFolderAway();
     void uninstallWithoutASystemTrash();
     void panelFollowsBoardChange();
@@ -309,6 +310,37 @@ void TestLibraryManager::updateAllGoesOnPastAFailure()
     QVERIFY(testing::readFile(thirdParty + QStringLiteral("/舵机库/readme.txt")).contains("1.2"));
     QVERIFY(testing::readFile(thirdParty + QStringLiteral("/Sensor/readme.txt")).contains("1.0"));
     QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
+}
+
+// A new version that needs a library the board lacks: 全部更新 names it and installs it.
+void TestLibraryManager::updateAllNamesWhatNewVersionsNeed()
+{
+    testing::WindowFixture f({QStringLiteral("uno")});
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Sensor"), QStringLiteral("1.0"));
+    testing::writeFile(
+        f.program.cacheFile(),
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Sensor] "),
+                                QStringLiteral("库名=Sensor"), QStringLiteral("库版本=2.0"),
+                                QStringLiteral("依赖库=Bus"), QStringLiteral("[Bus] "),
+                                QStringLiteral("库名=Bus"), QStringLiteral("库版本=1.0")}));
+    QVERIFY(f.form->catalogue().Command3_Click());
+    f.form->boardLibraries().Combo2_Click();
+    for (const auto& [name, version] :
+         {std::pair{QStringLiteral("Sensor"), "2.0"}, std::pair{QStringLiteral("Bus"), "1.0"}})
+        f.server.serve(QLatin1Char('/') + name + QStringLiteral(".zip"),
+                       zipmaker::build({zipmaker::file(
+                           name + QStringLiteral("/readme.txt"),
+                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n")
+                                              .arg(name, QLatin1String(version))))}));
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    const QStringList texts = f.boxes.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral(
+                           "是否更新【uno】中的以下 1 个库？\nSensor：1.0 → 2.0\n将同时安装：Bus"));
+    QCOMPARE(texts[1], QStringLiteral("已更新 1 个库：Sensor\n同时安装了依赖库：Bus"));
+    QVERIFY(QFileInfo::exists(f.varnoa.thirdParty(QStringLiteral("uno")) +
+                              QStringLiteral("/Bus/readme.txt")));
 }
 
 void TestLibraryManager::uninstallMovesTheFolderAway()

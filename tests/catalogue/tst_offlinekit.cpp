@@ -104,13 +104,14 @@ void TestOfflineKit::makesAKit_data()
     QTest::addColumn<int>("answer"); // to "只复制…吗？": 1 yes
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("everything") << "" << 0
-                                << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt",
-                                               "blink01.zip"}
-                                << "已复制 5 个文件，0 个未变。\n以下文件未复制：\nTampered.zip（";
+    QTest::newRow("everything")
+        << "" << 0 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
+        << "已复制 5 个文件，0 个未变。\n已复制：Alpha.zip、Beta.zip、blink01.zip、"
+           "KU.txt、KU.sha256\n以下文件未复制：\nTampered.zip（";
     QTest::newRow("the board's, with what they need")
         << "uno" << 1 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
-        << "已复制 5 个文件，0 个未变。\n在其他电脑上";
+        << "已复制 5 个文件，0 个未变。\n已复制：Alpha.zip、Beta.zip、blink01.zip、KU.txt、"
+           "KU.sha256\n在其他电脑上";
     QTest::newRow("board chosen, all wanted")
         << "uno" << 0 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
         << "以下文件未复制：\nTampered.zip（";

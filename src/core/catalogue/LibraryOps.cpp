@@ -30,31 +30,6 @@ bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetche
            writeFileAtomically(paths.catalogueCache(), fetched.catalogue.body + "\r\n");
 }
 
-Outcome downloadArchive(QNetworkAccessManager& network, const Place& place,
-                        const acceptance::Accepted& accepted, const QString& name,
-                        const TransferRunner& run)
-{
-    const QString fileName = name + QStringLiteral(".zip");
-    const QString archive = place.paths.archiveFile(name);
-    http::Transfer transfer(network, server::fileUrl(place.serverBase, fileName), archive,
-                            place.options);
-    const http::Result result = run(transfer);
-    if (result.cancelled())
-        return {false, true, QStringLiteral("已取消下载")};
-    if (!result.ok) {
-        const QString certificate = http::certificateProblem(result);
-        return {false, false,
-                QStringLiteral("下载失败，") + http::errorLine(result) +
-                    (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate)};
-    }
-    const QString wrong = acceptance::checkArchive(accepted, fileName, archive);
-    if (!wrong.isEmpty()) {
-        QFile::remove(archive); // never unpacked, never kept
-        return {false, false, wrong};
-    }
-    return {true, false, {}};
-}
-
 std::optional<int> compareVersions(const QString& a, const QString& b)
 {
     const auto numbers = [](const QString& text) -> std::optional<QList<qulonglong>> {

@@ -32,26 +32,9 @@ struct Place
     static http::Options downloadOptions();
 };
 
-// Runs a transfer to its end: a progress dialog in the window, stderr on the command line.
-using TransferRunner = std::function<http::Result(http::Transfer&)>;
-
-struct Outcome
-{
-    bool ok = false;
-    bool cancelled = false;
-    QString error;
-};
-
 // Keeps a verified catalogue and its checksums as the cache; false when they could not be
 // written (the cache then stays as it was).
 bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched);
-
-// Downloads "<name>.zip" into the archive folder and checks it against the checksums
-// this run accepted. A failed check deletes the download. `transferred` receives the
-// transfer's result.
-Outcome downloadArchive(QNetworkAccessManager& network, const Place& place,
-                        const acceptance::Accepted& accepted, const QString& name,
-                        const TransferRunner& run);
 
 // What a board has of a library listed in the catalogue.
 enum class Status

@@ -178,10 +178,24 @@ void LibraryManager::updateAll()
         platform::notify(&m_form, QStringLiteral("【%1】中没有可更新的库。").arg(board));
         return;
     }
+    // New versions may need libraries the board lacks: they come too, and are named.
+    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    const deps::Graph graph = deps::Graph::fromCatalogue(m_form.accepted.catalogue);
+    QStringList needed;
+    for (const QString& name : names) {
+        needed << deps::plan(
+                      graph, name,
+                      [&](const QString& other) { return install::isInstalled(thirdParty, other); },
+                      names + needed)
+                      .extra;
+    }
     if (!platform::confirm(
             &m_form,
             QStringLiteral("是否更新【%1】中的以下 %2 个库？\n").arg(board).arg(names.size()) +
-                lines.join(QLatin1Char('\n'))))
+                lines.join(QLatin1Char('\n')) +
+                (needed.isEmpty()
+                     ? QString()
+                     : QStringLiteral("\n将同时安装：") + needed.join(QStringLiteral("、")))))
         return;
     UpdateAllQuestions questions(m_form, int(names.size()));
     const install::Job job{m_form.serverPlace(), m_form.host().hostPath(), board, names};

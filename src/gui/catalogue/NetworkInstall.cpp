@@ -154,21 +154,22 @@ void NetworkInstall::reportFailure(const install::LibraryResult& result)
 bool NetworkInstall::downloadArchive(const QString& name)
 {
     const libraryops::Place place = m_form.serverPlace();
-    http::Result transferred;
-    const libraryops::Outcome outcome = libraryops::downloadArchive(
-        m_form.network(), place, m_form.accepted, name, [&](http::Transfer& transfer) {
-            transferred = platform::runWithProgress(&m_form, transfer,
-                                                    QStringLiteral("正在下载 %1.zip …").arg(name));
-            return transferred;
+    const install::Downloaded got = install::downloadChecked(
+        m_form.network(), place, m_form.accepted, name + QStringLiteral(".zip"),
+        [&](http::Transfer& transfer) {
+            return platform::runWithProgress(&m_form, transfer,
+                                             QStringLiteral("正在下载 %1.zip …").arg(name));
         });
-    if (outcome.ok)
+    if (got.transfer.ok)
         return true;
     install::LibraryResult failure;
     failure.name = name;
-    failure.step = transferred.ok ? install::Step::Verify : install::Step::Download;
-    failure.cancelled = outcome.cancelled;
-    failure.reason = outcome.error;
-    failure.transfer = transferred;
+    failure.step =
+        got.transfer.code == http::kVerifyError ? install::Step::Verify : install::Step::Download;
+    failure.cancelled = got.transfer.cancelled();
+    failure.reason = got.transfer.errorText;
+    failure.transfer = got.transfer;
+    failure.address = got.address;
     reportFailure(failure);
     return false;
 }

@@ -52,11 +52,11 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
     const QList<kit::FileResult> results =
         kit::make(m_network, place, accepted, files, *folder, hooks);
 
-    int copied = 0, unchanged = 0;
-    QStringList failed;
+    int unchanged = 0;
+    QStringList copied, failed;
     for (const kit::FileResult& file : results) {
         if (file.outcome == kit::Outcome::Copied)
-            ++copied;
+            copied << file.file;
         else if (file.outcome == kit::Outcome::Unchanged)
             ++unchanged;
         else
@@ -65,7 +65,12 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
     QString summary =
         cancelled ? QStringLiteral("已取消制作离线库包，已复制的文件保留在：%1\n").arg(*folder)
                   : QStringLiteral("离线库包已保存到：%1\n").arg(*folder);
-    summary += QStringLiteral("已复制 %1 个文件，%2 个未变。").arg(copied).arg(unchanged);
+    summary += QStringLiteral("已复制 %1 个文件，%2 个未变。").arg(copied.size()).arg(unchanged);
+    // The names of what was copied, the first few of a long list.
+    constexpr int kNamed = 12;
+    if (!copied.isEmpty())
+        summary += QStringLiteral("\n已复制：") + copied.mid(0, kNamed).join(QStringLiteral("、")) +
+                   (copied.size() > kNamed ? QStringLiteral(" 等") : QString());
     if (!failed.isEmpty())
         summary += QStringLiteral("\n以下文件未复制：\n") + failed.join(QLatin1Char('\n'));
     if (!cancelled)
