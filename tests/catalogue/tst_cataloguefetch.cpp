@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
@@ -73,14 +74,6 @@ QByteArray catalogueWith(const QString& version, const QStringList& libraries,
     return testing::catalogueText(lines);
 }
 
-QStringList texts(const QListWidget* list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
-
 // A start with a cached catalogue and a server that holds its answer until released.
 struct PendingStart
 {
@@ -116,7 +109,7 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
     Form1& form = *start.form;
     // Everything from the cache at once, no dialog, the fetch shown in the window.
     QVERIFY(form.catalogue().isFetching());
-    QCOMPARE(texts(form.List2), QStringList({"Alpha", "Servo", "Zed"}));
+    QCOMPARE(testing::items(form.List2), QStringList({"Alpha", "Servo", "Zed"}));
     QCOMPARE(form.List5->count(), 1);
     QVERIFY(start.boxes.texts().isEmpty());
     QVERIFY(!QApplication::activeModalWidget());
@@ -132,8 +125,8 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
                   catalogueWith(QStringLiteral("1.0"), {"New", "Alpha", "Servo", "Zed"}, "1.2"),
                   {},
                   {}});
-    QCOMPARE(texts(form.List2), QStringList({"New", "Alpha", "Servo", "Zed"}));
-    QCOMPARE(form.List2->currentItem()->text(), QStringLiteral("Servo"));
+    QCOMPARE(testing::items(form.List2), QStringList({"New", "Alpha", "Servo", "Zed"}));
+    QCOMPARE(form.List2->currentName(), std::optional<QString>(QStringLiteral("Servo")));
     QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.2")));
     QVERIFY(form.FetchState->isHidden());
     QVERIFY(start.boxes.texts().isEmpty());
@@ -185,7 +178,7 @@ void TestCatalogueFetch::lateFailureKeepsTheCache()
     QCOMPARE(start.form->Label2->toolTip(),
              QStringLiteral("无法更新库列表，错误代码：500（服务器出错）"));
     QVERIFY(!start.form->FetchState->isHidden());
-    QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));
+    QCOMPARE(testing::items(start.form->List2), QStringList({"Alpha", "Servo"}));
     QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
 }
 
@@ -244,7 +237,7 @@ void TestCatalogueFetch::cancelKeepsEverything()
     testing::waitForCatalogue(*start.form);
     QCOMPARE(start.boxes.texts().size(), 1);
     QVERIFY(start.boxes.texts().first().startsWith(QStringLiteral("已取消")));
-    QCOMPARE(texts(start.form->List2), QStringList({"Alpha", "Servo"}));
+    QCOMPARE(testing::items(start.form->List2), QStringList({"Alpha", "Servo"}));
     QCOMPARE(testing::readFile(start.program.cacheFile()), cached);
 }
 

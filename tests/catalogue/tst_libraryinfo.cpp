@@ -1,5 +1,6 @@
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "mainwindow/Form1.h"
 #include "support/TestSupport.h"
 
@@ -169,12 +170,12 @@ void TestLibraryInfo::keyboardSelectionShowsTheLibrary()
         {QStringLiteral("公告：x"), QStringLiteral("[Alpha] "), QStringLiteral("库名=Alpha"),
          QStringLiteral("[Beta] "), QStringLiteral("库名=Beta")});
     form.Combo2->addItem(QStringLiteral("uno"));
-    form.List2->addItems({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    form.List2->libraries().setNames({QStringLiteral("Alpha"), QStringLiteral("Beta")});
     form.show();
     form.List2->setFocus();
     QTest::keyClick(form.List2, Qt::Key_Down); // onto Alpha
     QTest::keyClick(form.List2, Qt::Key_Down); // onto Beta
-    QCOMPARE(form.List2->currentItem()->text(), QStringLiteral("Beta"));
+    QCOMPARE(form.List2->currentName(), std::optional<QString>(QStringLiteral("Beta")));
     QCOMPARE(form.selectedLibrary, QStringLiteral("Beta"));
     QVERIFY(form.Text11->toPlainText().startsWith(QStringLiteral("库名：Beta")));
 }

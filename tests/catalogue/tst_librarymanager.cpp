@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryFilter.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/NetworkInstall.h"
@@ -36,16 +37,6 @@ QByteArray sampleCatalogue(const QString& servoVersion = QStringLiteral("1.2"))
          QStringLiteral("适用板卡=ESP32"), QStringLiteral("库简介=点阵屏显示"),
          QStringLiteral("[Sensor] "), QStringLiteral("库名=Sensor"),
          QStringLiteral("库版本=\"2.0\"")});
-}
-
-QStringList visible(const QListWidget* list)
-{
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!list->item(i)->isHidden())
-            names << list->item(i)->text();
-    }
-    return names;
 }
 
 } // namespace
@@ -229,41 +220,47 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
     QVERIFY(f.form->catalogue().Command3_Click());
     f.form->boardLibraries().Combo2_Click();
 
-    QListWidgetItem* servo = f.form->List2->item(0);
-    QCOMPARE(servo->text(), QStringLiteral("舵机库")); // the text stays the name
-    QCOMPARE(servo->toolTip(), QStringLiteral("可更新：本地 1.0，网络 1.2"));
-    QCOMPARE(servo->data(Qt::AccessibleDescriptionRole).toString(), servo->toolTip());
-    QVERIFY(f.form->List2->item(1)->toolTip().startsWith(QStringLiteral("已安装")));
-    QVERIFY(f.form->List2->item(2)->toolTip().startsWith(QStringLiteral("未安装")));
+    const QAbstractItemView* list = f.form->List2;
+    QCOMPARE(testing::roleText(list, 0, Qt::DisplayRole), QStringLiteral("舵机库")); // the name
+    QCOMPARE(testing::roleText(list, 0, Qt::ToolTipRole),
+             QStringLiteral("可更新：本地 1.0，网络 1.2"));
+    QCOMPARE(testing::roleText(list, 0, Qt::AccessibleDescriptionRole),
+             QStringLiteral("可更新：本地 1.0，网络 1.2"));
+    QVERIFY(
+        testing::roleText(f.form->List2, 1, Qt::ToolTipRole).startsWith(QStringLiteral("已安装")));
+    QVERIFY(
+        testing::roleText(f.form->List2, 2, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
     QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
 
     f.form->OnlyUpdatable->setChecked(true);
-    QCOMPARE(visible(f.form->List2), QStringList{QStringLiteral("舵机库")});
+    QCOMPARE(testing::items(f.form->List2), QStringList{QStringLiteral("舵机库")});
     f.form->OnlyUpdatable->setChecked(false);
 
     f.form->SearchBox->setText(QStringLiteral("蓝牙"));
-    QCOMPARE(visible(f.form->List2), QStringList{});
+    QCOMPARE(testing::items(f.form->List2), QStringList{});
     QVERIFY(!f.form->NoMatch->isHidden());
     QCOMPARE(f.form->NoMatch->text(), QStringLiteral("没有找到匹配的库"));
     f.form->SearchBox->setText(QStringLiteral("esp32"));
     QVERIFY(f.form->NoMatch->isHidden());
-    QCOMPARE(visible(f.form->List2),
+    QCOMPARE(testing::items(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
     // A refresh that changes a version keeps the filter and follows the version.
     testing::writeFile(f.program.cacheFile(), sampleCatalogue(QStringLiteral("1.0")));
     QVERIFY(f.form->catalogue().Command3_Click());
-    QCOMPARE(visible(f.form->List2),
+    QCOMPARE(testing::items(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
-    QVERIFY(f.form->List2->item(0)->toolTip().startsWith(QStringLiteral("已安装")));
+    QVERIFY(
+        testing::roleText(f.form->List2, 0, Qt::ToolTipRole).startsWith(QStringLiteral("已安装")));
     QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("0 个库可更新"));
     f.form->SearchBox->clear();
-    QCOMPARE(visible(f.form->List2).size(), 3);
+    QCOMPARE(testing::items(f.form->List2).size(), 3);
 
     // Another board: nothing installed there.
     f.form->Combo2->addItem(QStringLiteral("esp32"));
     f.form->Combo2->setCurrentText(QStringLiteral("esp32"));
     f.form->boardLibraries().Combo2_Click();
-    QVERIFY(f.form->List2->item(0)->toolTip().startsWith(QStringLiteral("未安装")));
+    QVERIFY(
+        testing::roleText(f.form->List2, 0, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
 }
 
 void TestLibraryManager::boardFitQuestionNoInstallsNothing()
@@ -363,7 +360,8 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
     QVERIFY(!QFileInfo::exists(f.varnoa.thirdParty(QStringLiteral("uno")) +
                                QStringLiteral("/LedMatrix")));
     QCOMPARE(f.form->List3->count(), 0);
-    QVERIFY(f.form->List2->item(1)->toolTip().startsWith(QStringLiteral("未安装")));
+    QVERIFY(
+        testing::roleText(f.form->List2, 1, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
     QVERIFY(f.form->Uninstall->isHidden());
     // It can be undone by hand: the folder is in the trash or the recycle folder.
     const QString recycled = f.program.folder() + QStringLiteral("/Halvik/ku/Huishou");

@@ -1,4 +1,5 @@
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
@@ -254,7 +255,7 @@ void TestNetworkInstall::dependenciesInTheWindow()
                 name + QStringLiteral("/readme.txt"),
                 testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name) +
                                needs))}));
-        f.form->List2->addItem(name);
+        f.form->List2->libraries().setNames(f.form->List2->libraries().names() + QStringList{name});
     }
     f.form->List2->setCurrentRow(0);
     f.form->libraryInfo().List2_Click();
@@ -297,7 +298,7 @@ void TestNetworkInstall::rollbackInThePanel()
     f.form->accepted.catalogue =
         testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
                                 QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.0")});
-    f.form->List2->addItem(QStringLiteral("DemoLib"));
+    f.form->List2->libraries().setNames({QStringLiteral("DemoLib")});
     f.form->List2->setCurrentRow(0);
     f.form->libraryInfo().List2_Click();
     QVERIFY(f.form->Rollback->isHidden());

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/Checksums.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/Minisign.h"
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"

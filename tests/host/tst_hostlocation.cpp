@@ -1,3 +1,4 @@
+#include "catalogue/LibraryListModel.h"
 #include "config/Addresses.h"
 #include "host/HostLocation.h"
 #include "host/HostRelease.h"

@@ -1,3 +1,4 @@
+#include "catalogue/LibraryListModel.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
 #include "mainwindow/Panels.h"

@@ -5,6 +5,7 @@
 #endif
 
 #include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryListModel.h"
 #include "mainwindow/Form1.h"
 #include "platform/OpenFileDialog.h"
 #include "settings/Settings.h"
@@ -236,8 +237,21 @@ void offerLibrary(Form1& form, const QString& library)
     if (form.accepted.catalogue.isEmpty())
         form.accepted.catalogue = catalogueText({QStringLiteral("公告：x")});
     form.accepted.catalogue += catalogueText({QLatin1Char('[') + library + QStringLiteral("] ")});
-    form.List2->addItem(library);
+    form.List2->libraries().setNames(form.List2->libraries().names() + QStringList{library});
     form.List2->setCurrentRow(form.List2->count() - 1);
+}
+
+QStringList items(const QAbstractItemView* view)
+{
+    QStringList result;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        result << view->model()->index(row, 0).data().toString();
+    return result;
+}
+
+QString roleText(const QAbstractItemView* view, int row, int role)
+{
+    return view->model()->index(row, 0).data(role).toString();
 }
 
 QString installQuestion(const QString& library, const QString& board)

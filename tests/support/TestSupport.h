@@ -15,6 +15,7 @@
 #include <vector>
 
 class Form1;
+class QAbstractItemView;
 class QListWidget;
 class QWidget;
 
@@ -139,6 +140,10 @@ QString installQuestion(const QString& library, const QString& board);
 
 // The texts of a list's entries.
 QStringList items(const QListWidget* list);
+// The texts of the rows a view shows (after its filter).
+QStringList items(const QAbstractItemView* view);
+// What a role of a view's row holds, as text.
+QString roleText(const QAbstractItemView* view, int row, int role);
 
 // A main window on a temporary program folder and Varnoa installation, talking to a
 // loopback library server, with scripted message boxes and a recording launcher.

@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/Checksums.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
@@ -356,9 +357,9 @@ void TestCli::windowAndCommandLineAgree()
     f.form->catalogue().Command10_Click();
     testing::waitForCatalogue(*f.form);
     f.boxes.clear();
-    const auto rows = f.form->List2->findItems(library, Qt::MatchExactly);
-    QCOMPARE(rows.size(), 1);
-    f.form->List2->setCurrentItem(rows.first());
+    const int row = f.form->List2->libraries().rowOf(library);
+    QVERIFY(row >= 0);
+    f.form->List2->setCurrentRow(row);
     f.boxes.answer(platform::MsgAnswer::Ok);     // the confirmation (or "no" to a board question)
     f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
     f.form->networkInstall().Command6_Click();

@@ -4,6 +4,7 @@
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
@@ -283,7 +284,7 @@ void restore(QListWidget* list, const ListView& view)
 bool CatalogueActions::Command3_Click()
 {
     if (!readCache()) {
-        m_form.List2->clear();
+        m_form.List2->libraries().setNames({});
         return true; // read, but not shown: no second message about the cache
     }
     return showAccepted();
@@ -291,10 +292,11 @@ bool CatalogueActions::Command3_Click()
 
 bool CatalogueActions::showAccepted()
 {
-    const ListView libraries = remember(m_form.List2);
+    const std::optional<QString> library = m_form.List2->currentName();
+    const int libraryScroll = m_form.List2->verticalScrollBar()->value();
     const ListView sites = remember(m_form.List5);
     const ListView examples = remember(m_form.List6);
-    m_form.List2->clear();
+    m_form.List2->libraries().setNames({});
     m_form.List5->clear();
     m_form.List6->clear();
     const QByteArray& catalogue = m_form.accepted.catalogue;
@@ -302,7 +304,9 @@ bool CatalogueActions::showAccepted()
         return false;
     const bool read = applyEvents(catalogue);
     m_form.libraryManager().refresh(); // statuses and the filter, kept across refills
-    restore(m_form.List2, libraries);
+    if (library)
+        m_form.List2->restoreCurrent(*library);
+    m_form.List2->verticalScrollBar()->setValue(libraryScroll);
     restore(m_form.List5, sites);
     restore(m_form.List6, examples);
     // The information panel follows the fresh catalogue.
@@ -380,7 +384,7 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
             break;
         }
     }
-    m_form.List2->addItems(libraries);
+    m_form.List2->libraries().setNames(libraries);
     return true;
 }
 

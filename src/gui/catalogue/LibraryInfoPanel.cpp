@@ -2,6 +2,7 @@
 
 #include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
@@ -39,7 +40,7 @@ QString currentText(const QListWidget* list)
 void LibraryInfoPanel::List2_Click()
 {
     m_form.Frame7->setTitle(QStringLiteral("网络库信息"));
-    m_form.selectedLibrary = currentText(m_form.List2);
+    m_form.selectedLibrary = m_form.List2->currentName().value_or(QString());
     ShowLibraryInfo();
 }
 

@@ -3,6 +3,7 @@
 #include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/Limits.h"
 #include "catalogue/NetworkInstall.h"
 #include "catalogue/ProgressMeter.h"
@@ -24,24 +25,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressDialog>
 
-namespace {
+#include <algorithm>
 
-QString describe(const libraryops::Entry& entry)
-{
-    switch (entry.status) {
-    case libraryops::Status::Installed:
-        return QStringLiteral("已安装：版本 %1").arg(entry.localVersion);
-    case libraryops::Status::Updatable:
-        return QStringLiteral("可更新：本地 %1，网络 %2")
-            .arg(entry.localVersion, entry.remoteVersion);
-    case libraryops::Status::NotInstalled:
-        break;
-    }
-    return QStringLiteral("未安装");
-}
+namespace {
 
 // 全部更新 asks once for the whole list; one dialog shows which library of how many is
 // under way, the download's own progress beneath it. Cancel stops between libraries:
@@ -117,40 +105,21 @@ void LibraryManager::refresh(const QByteArray& catalogue)
     const QString folder = board.isEmpty() || !m_form.host().hasValidPath()
                                ? QString()
                                : m_form.host().derived(hostpath::thirdPartyFolder(board));
+    LibraryListModel& libraries = m_form.List2->libraries();
     // One pass over the catalogue for everything the statuses and the search need.
-    QStringList names;
-    names.reserve(m_form.List2->count());
-    for (int i = 0; i < m_form.List2->count(); ++i)
-        names << m_form.List2->item(i)->text();
+    const QStringList& names = libraries.names();
     const QStringList keys = QStringList{QStringLiteral("库版本")} + libraryfilter::listingKeys();
     const auto sections = profile::readSections(catalogue, keys);
-    m_entries.clear();
-    m_entries.reserve(names.size());
-    for (const libraryops::Entry& entry : libraryops::entries(names, sections, 0, folder))
-        m_entries.insert(entry.name, entry);
-    m_listings.clear();
-    m_listings.reserve(names.size());
+    QList<libraryops::Entry> entries = libraryops::entries(names, sections, 0, folder);
+    QList<libraryfilter::Listing> listings;
+    listings.reserve(names.size());
     for (const QString& name : names)
-        m_listings.insert(name, libraryfilter::listing(name, sections.value(name.toLower()), 1));
-    m_updatable = 0;
-    m_form.List2->setUpdatesEnabled(false);
-    for (int i = 0; i < m_form.List2->count(); ++i) {
-        QListWidgetItem* item = m_form.List2->item(i);
-        const auto found = m_entries.constFind(item->text());
-        const libraryops::Entry entry =
-            found != m_entries.constEnd() ? *found : libraryops::Entry{item->text(), {}, {}, {}};
-        const QString text = describe(entry);
-        item->setToolTip(text);
-        item->setData(Qt::AccessibleDescriptionRole, text);
-        const QColor colour = entry.status == libraryops::Status::Installed ? m_form.statusInstalled
-                              : entry.status == libraryops::Status::Updatable
-                                  ? m_form.statusUpdatable
-                                  : QColor();
-        item->setData(Qt::ForegroundRole, colour.isValid() ? QVariant(colour) : QVariant());
-        if (entry.status == libraryops::Status::Updatable)
-            ++m_updatable;
-    }
-    m_form.List2->setUpdatesEnabled(true);
+        listings << libraryfilter::listing(name, sections.value(name.toLower()), 1);
+    m_updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
+        return e.status == libraryops::Status::Updatable;
+    }));
+    libraries.setColours(m_form.statusInstalled, m_form.statusUpdatable);
+    libraries.setDetails(std::move(entries), std::move(listings));
     m_form.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
     m_form.UpdatableCount->adjustSize();
     applyFilter();
@@ -166,8 +135,8 @@ void LibraryManager::updateAll()
     }
     refresh();
     QStringList names, lines;
-    for (int i = 0; i < m_form.List2->count(); ++i) {
-        const libraryops::Entry entry = m_entries.value(m_form.List2->item(i)->text());
+    for (int row = 0; row < m_form.List2->count(); ++row) {
+        const libraryops::Entry entry = m_form.List2->libraries().entry(row);
         if (entry.status != libraryops::Status::Updatable)
             continue;
         names << entry.name;
@@ -285,19 +254,9 @@ void LibraryManager::applyFilter()
 {
     const QStringList words = libraryfilter::words(m_form.SearchBox->text());
     const bool onlyUpdatable = m_form.OnlyUpdatable->isChecked();
-    int shown = 0;
-    for (int i = 0; i < m_form.List2->count(); ++i) {
-        QListWidgetItem* item = m_form.List2->item(i);
-        const QString name = item->text();
-        const libraryfilter::Listing listing =
-            m_listings.value(name, libraryfilter::Listing{name, {}, {}, {}});
-        const bool updatable = m_entries.value(name).status == libraryops::Status::Updatable;
-        const bool hide = !libraryfilter::matches(listing, words) || (onlyUpdatable && !updatable);
-        if (item->isHidden() != hide) // only what changes: the view relays out on each
-            item->setHidden(hide);
-        shown += hide ? 0 : 1;
-    }
+    LibraryFilterModel& filter = m_form.List2->filter();
+    filter.setFilter(words, onlyUpdatable);
     const bool narrowed = !words.isEmpty() || onlyUpdatable;
     m_form.NoMatch->setGeometry(0, 8, m_form.List2->viewport()->width(), 40);
-    m_form.NoMatch->setVisible(narrowed && shown == 0 && m_form.List2->count() > 0);
+    m_form.NoMatch->setVisible(narrowed && filter.rowCount() == 0 && m_form.List2->count() > 0);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "catalogue/LibraryFilter.h"
-
-#include <QHash>
+#include <QByteArray>
 
 class Form1;
 
@@ -34,7 +32,5 @@ public:
 
 private:
     Form1& m_form;
-    QHash<QString, libraryfilter::Listing> m_listings;
-    QHash<QString, libraryops::Entry> m_entries;
     int m_updatable = 0;
 };

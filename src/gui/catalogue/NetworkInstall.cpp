@@ -1,6 +1,7 @@
 #include "catalogue/NetworkInstall.h"
 
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/Unzip.h"
@@ -68,13 +69,13 @@ void NetworkInstall::Command6_Click()
                          platform::MsgIcon::Error);
         return;
     }
-    const QListWidgetItem* item = m_form.List2->currentItem();
-    if (!item) {
+    const std::optional<QString> chosen = m_form.List2->currentName();
+    if (!chosen) {
         platform::notify(&m_form, QStringLiteral("请先在网络库列表中选择要安装的库！"),
                          platform::MsgIcon::Error);
         return;
     }
-    const QString library = item->text();
+    const QString library = *chosen;
     if (!isSafeLibraryName(library)) {
         platform::notify(&m_form,
                          QStringLiteral("库名称“%1”不能用作文件夹名，无法安装！").arg(library),

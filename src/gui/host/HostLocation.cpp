@@ -2,6 +2,7 @@
 
 #include "settings/TextCodec.h"
 
+#include "catalogue/LibraryListModel.h"
 #include "config/Addresses.h"
 #include "host/Folders.h"
 #include "host/HostPath.h"

@@ -1,5 +1,6 @@
 #include "mainwindow/Form1.h"
 
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/OfflineKit.h"
 #include "host/HostPath.h"
@@ -117,13 +118,14 @@ void Form1::connectHandlers()
     connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 
-    connect(List2, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List2_Click(); });
+    connect(List2, &QListView::clicked, this, [this] { m_libraryInfo->List2_Click(); });
     connect(List3, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List3_Click(); });
     // A selection moved with the keyboard counts as a click.
-    connect(List2, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
-        if (now)
-            m_libraryInfo->List2_Click();
-    });
+    connect(List2->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now) {
+                if (now.isValid())
+                    m_libraryInfo->List2_Click();
+            });
     connect(List3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
         if (now)
             m_libraryInfo->List3_Click();

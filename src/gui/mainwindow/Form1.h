@@ -38,6 +38,7 @@ class Panels;
 class Links;
 class Skins;
 class Examples;
+class LibraryListView;
 class LibraryManager;
 class OfflineKit;
 class QCheckBox;
@@ -160,7 +161,7 @@ public:
     QGroupBox* Frame1 = nullptr;
     QListWidget* List3 = nullptr;
     QGroupBox* Frame6 = nullptr;
-    QListWidget* List2 = nullptr;
+    LibraryListView* List2 = nullptr;   // the network list
     QLineEdit* SearchBox = nullptr;     // finds libraries in the network list
     QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
     QLabel* NoMatch = nullptr;          // "没有找到匹配的库", inside List2

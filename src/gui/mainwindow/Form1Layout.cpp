@@ -2,6 +2,8 @@
 // (1/1440 inch) as the window was designed; tw() turns them into pixels.
 #include "mainwindow/Form1.h"
 
+#include "catalogue/LibraryListModel.h"
+
 #include "config/Addresses.h"
 #include "platform/ClickableLabel.h"
 
@@ -187,7 +189,8 @@ void Form1::buildLayout()
     OnlyUpdatable = new QCheckBox(QStringLiteral("只看可更新"), Frame6);
     place(OnlyUpdatable, 120, 660, 1935, 285);
     OnlyUpdatable->setAccessibleName(QStringLiteral("只看可更新的库"));
-    List2 = list(Frame6, 120, 990, 1935, 3225);
+    List2 = new LibraryListView(Frame6);
+    place(List2, 120, 990, 1935, 3225);
     List2->setAccessibleName(Frame6->title());
     // Shown inside the list when the search leaves nothing.
     NoMatch = new QLabel(QStringLiteral("没有找到匹配的库"), List2->viewport());

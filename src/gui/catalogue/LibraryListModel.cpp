@@ -1,0 +1,142 @@
+#include "catalogue/LibraryListModel.h"
+
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
+
+void LibraryListModel::setNames(const QStringList& names)
+{
+    beginResetModel();
+    m_names = names;
+    m_rows.clear();
+    m_rows.reserve(names.size());
+    for (int row = int(names.size()) - 1; row >= 0; --row)
+        m_rows.insert(names[row], row);
+    m_entries.clear();
+    m_listings.clear();
+    endResetModel();
+}
+
+void LibraryListModel::setDetails(QList<libraryops::Entry> entries,
+                                  QList<libraryfilter::Listing> listings)
+{
+    m_entries = std::move(entries);
+    m_listings = std::move(listings);
+    if (!m_names.isEmpty())
+        emit dataChanged(index(0), index(int(m_names.size()) - 1));
+}
+
+void LibraryListModel::setColours(const QColor& installed, const QColor& updatable)
+{
+    m_installed = installed;
+    m_updatable = updatable;
+    if (!m_names.isEmpty())
+        emit dataChanged(index(0), index(int(m_names.size()) - 1), {Qt::ForegroundRole});
+}
+
+libraryops::Entry LibraryListModel::entry(int row) const
+{
+    if (row >= 0 && row < m_entries.size())
+        return m_entries[row];
+    return libraryops::Entry{m_names.value(row), {}, {}, libraryops::Status::NotInstalled};
+}
+
+libraryfilter::Listing LibraryListModel::listing(int row) const
+{
+    if (row >= 0 && row < m_listings.size())
+        return m_listings[row];
+    return libraryfilter::Listing{m_names.value(row), {}, {}, {}};
+}
+
+QString LibraryListModel::describe(const libraryops::Entry& entry)
+{
+    switch (entry.status) {
+    case libraryops::Status::Installed:
+        return QStringLiteral("已安装：版本 %1").arg(entry.localVersion);
+    case libraryops::Status::Updatable:
+        return QStringLiteral("可更新：本地 %1，网络 %2")
+            .arg(entry.localVersion, entry.remoteVersion);
+    case libraryops::Status::NotInstalled:
+        break;
+    }
+    return QStringLiteral("未安装");
+}
+
+int LibraryListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant LibraryListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_names.size())
+        return {};
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_names[row];
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return describe(entry(row));
+    case Qt::ForegroundRole: {
+        const libraryops::Status status = entry(row).status;
+        const QColor colour = status == libraryops::Status::Installed   ? m_installed
+                              : status == libraryops::Status::Updatable ? m_updatable
+                                                                        : QColor();
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    case StatusRole:
+        return static_cast<int>(entry(row).status);
+    default:
+        return {};
+    }
+}
+
+void LibraryFilterModel::setFilter(const QStringList& words, bool onlyUpdatable)
+{
+    if (words == m_words && onlyUpdatable == m_onlyUpdatable)
+        return;
+    m_words = words;
+    m_onlyUpdatable = onlyUpdatable;
+    invalidateFilter();
+}
+
+bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    const auto* libraries = static_cast<const LibraryListModel*>(sourceModel());
+    if (m_onlyUpdatable && libraries->entry(sourceRow).status != libraryops::Status::Updatable)
+        return false;
+    return m_words.isEmpty() || libraryfilter::matches(libraries->listing(sourceRow), m_words);
+}
+
+LibraryListView::LibraryListView(QWidget* parent) : QListView(parent)
+{
+    m_filter.setSourceModel(&m_model);
+    setModel(&m_filter);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+std::optional<QString> LibraryListView::currentName() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return m_model.names().value(m_filter.mapToSource(current).row());
+}
+
+void LibraryListView::setCurrentRow(int row)
+{
+    setCurrentIndex(m_filter.mapFromSource(m_model.index(row)));
+}
+
+void LibraryListView::restoreCurrent(const QString& name)
+{
+    const int row = m_model.rowOf(name);
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker quiet(selectionModel());
+        setCurrentIndex(m_filter.mapFromSource(m_model.index(row)));
+    }
+    viewport()->update();
+}
