@@ -25,6 +25,7 @@ class TestStartup : public QObject
 private slots:
     void firstStartWithoutSettings();
     void startWithStoredPath();
+    void marqueeRunsOnlyWhileItMoves();
     void storedPathToMissingInstallation();
     void popupPanelsHiddenInsideTheWindow();
     void startFinishesAKilledInstall();
@@ -52,7 +53,7 @@ void TestStartup::firstStartWithoutSettings()
     QCOMPARE(form.Label4->text(), QStringLiteral("CorvalenV版"));
     QCOMPARE(form.Label50->text(), QStringLiteral("当前版本：V版"));
     QVERIFY(form.Text11->isHidden());
-    QVERIFY(form.Timer1.isActive());
+    QVERIFY(!form.Timer1.isActive());                    // a window not shown runs no marquee
     QVERIFY(!QFileInfo::exists(program.settingsFile())); // start-up writes nothing
 }
 
@@ -93,9 +94,36 @@ void TestStartup::startWithStoredPath()
     QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(form.Label4->text(), QStringLiteral("CorvalenV2.1版"));
     QCOMPARE(form.Label18->text(), QStringLiteral("欢迎"));
-    // Placed at the right end, then moving left with the marquee's ticks.
+    // A text that fits stands still at the left: nothing ticks.
+    QCOMPARE(form.Label18->x(), 0);
+    QVERIFY(!form.Timer1.isActive());
+}
+
+// The marquee's timer runs only while a long announcement moves in a window one can see.
+void TestStartup::marqueeRunsOnlyWhileItMoves()
+{
+    testing::TempProgram program;
+    testing::ScriptedMessages boxes;
+    testing::writeFile(program.cacheFile(), testing::catalogueText({QStringLiteral("公告：") +
+                                                                        QString(200, QChar(0x6B22)),
+                                                                    QStringLiteral("[A] ")}));
+    program.setSetting(QStringLiteral("kuDizhi"), refusedBase());
+    Form1 form(program.folder());
+    form.load();
+    testing::waitForCatalogue(form);
+    QVERIFY(!form.Timer1.isActive());
+    form.show();
+    QVERIFY(form.Timer1.isActive());
+    // Placed at the right end, then moving left with the ticks.
     QVERIFY(form.Label18->x() <= form.Frame12->width());
-    QVERIFY(form.Label18->x() > form.Frame12->width() - 100);
+    const int before = form.Label18->x();
+    QTRY_VERIFY(form.Label18->x() < before);
+    form.showMinimized();
+    QTRY_VERIFY(!form.Timer1.isActive());
+    form.showNormal();
+    QTRY_VERIFY(form.Timer1.isActive());
+    form.hide();
+    QVERIFY(!form.Timer1.isActive());
 }
 
 void TestStartup::storedPathToMissingInstallation()

@@ -371,6 +371,7 @@ bool CatalogueActions::applyEvents(const QByteArray& file)
         case Kind::Announcement:
             m_form.Label18->setText(s);
             m_form.Label18->adjustSize();
+            updateMarquee();
             break;
         case Kind::LibraryDate:
             m_form.Label20->setText(QStringLiteral("库更新时间:") + s);
@@ -395,6 +396,20 @@ void CatalogueActions::Timer1_Timer()
     if (m_form.marqueeLeft < -widthTw)
         m_form.marqueeLeft = m_form.Frame12->width() * 15;
     m_form.Label18->move(tw(m_form.marqueeLeft), m_form.Label18->y());
+}
+
+void CatalogueActions::updateMarquee()
+{
+    const bool fits = m_form.Label18->width() <= m_form.Frame12->width();
+    const bool seen = m_form.isVisible() && !m_form.isMinimized();
+    if (fits) {
+        m_form.marqueeLeft = 0;
+        m_form.Label18->move(0, m_form.Label18->y());
+    }
+    if (fits || !seen)
+        m_form.Timer1.stop();
+    else if (!m_form.Timer1.isActive())
+        m_form.Timer1.start(40);
 }
 
 void CatalogueActions::placeMarqueeAtRight()

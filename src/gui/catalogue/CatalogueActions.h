@@ -40,6 +40,9 @@ public:
     void Timer1_Timer();
     // Puts the announcement at the right end of its bar.
     void placeMarqueeAtRight();
+    // Runs the announcement only while it moves something: a text that fits stands still
+    // at the left, and a hidden or minimised window has no timer running.
+    void updateMarquee();
 
 private:
     enum class Mode

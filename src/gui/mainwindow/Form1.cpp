@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +71,26 @@ QStringList Form1::libraryServerBases() const
 {
     return server::baseAddresses(settings().read(keys::kKuDizhi),
                                  QString::fromUtf8(config::kLibraryServer));
+}
+
+// The marquee follows whether the window can be seen.
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_catalogue->updateMarquee();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    m_catalogue->updateMarquee();
+}
+
+void Form1::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    m_catalogue->updateMarquee();
 }
 
 void Form1::lixianbao_Click()

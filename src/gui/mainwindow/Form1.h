@@ -234,13 +234,18 @@ public:
     ClickableLabel* Label14 = nullptr;
     ClickableLabel* Label19 = nullptr;
 
-    QTimer Timer1;
+    QTimer Timer1; // the announcement marquee; runs only while it moves (updateMarquee)
 
     // Hides the information box and the eight buttons of the library information panel.
     void hideLibraryInformation();
 
     // The outer size of the window in twips (frame, title bar and menu bar included).
     QSize outerSizeTwips() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildLayout();

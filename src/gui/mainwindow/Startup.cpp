@@ -76,7 +76,7 @@ void run(Form1& form)
     form.hideLibraryInformation();                   // 11
     form.catalogue().placeMarqueeAtRight();          // 12
     putComponentsInPlace(form.paths().dataFolder()); // 13
-    form.Timer1.start(40);
+    form.catalogue().updateMarquee();
 }
 
 void putComponentsInPlace(const QString& dataFolder)
