@@ -4,6 +4,7 @@
 #include "BenchUtil.h"
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "mainwindow/Form1.h"
 #include "settings/TextCodec.h"
@@ -56,14 +57,27 @@ int main(int argc, char* argv[])
     form.currentVersion = QStringLiteral("1.0");
     form.Text8->setText(QDir::toNativeSeparators(dir.filePath(QStringLiteral("V/Varnoa.exe"))));
     form.Combo2->addItem(QStringLiteral("uno"));
-    const double parse = bench::medianMs(11, [&] { form.catalogue().Command3_Click(); });
-    bench::report("parse, fill the list, statuses of 1,000 installed (median of 11)", parse,
-                  "< 100 ms");
+    form.resize(form.sizeHint());
+    form.show();
+    const auto paint = [&] { form.List2->viewport()->repaint(); };
+    const double parse = bench::medianMs(11, [&] {
+        form.catalogue().Command3_Click();
+        paint();
+    });
+    bench::report("read, fill the list, statuses of 1,000 installed, painted (median of 11)", parse,
+                  "<= 30 ms");
+    const double refill = bench::medianMs(11, [&] {
+        form.libraryManager().refresh();
+        paint();
+    });
+    bench::report("statuses again after a board change or install, painted (median of 11)", refill,
+                  "<= 30 ms");
     int key = 0;
     const double filter = bench::medianMs(21, [&] {
         form.SearchBox->setText(++key % 2 ? QStringLiteral("库99") : QStringLiteral("库9"));
+        paint();
     });
-    bench::report("one keystroke in the search box (median of 21)", filter, "< 100 ms");
+    bench::report("one keystroke in the search box, painted (median of 21)", filter, "<= 8 ms");
     form.SearchBox->clear();
     form.List2->setCurrentRow(form.List2->count() - 1);
     const double info = bench::medianMs(21, [&] { form.libraryInfo().List2_Click(); });

@@ -1,15 +1,19 @@
 // Start-up to the main window shown with its cached network list filled, next to a bare
-// Qt window program, while the library server accepts the connection and never answers.
+// Qt window program (a list and a line of Chinese text), while the library server accepts
+// the connection and never answers: 1,000 libraries, and 10,000 with 1,000 installed.
 // Each start is a new process (this program started again with "corvalen" or "bare"),
 // timed from the start of the process until the window has been exposed.
 #include "BenchUtil.h"
+#include "catalogue/LibraryListModel.h"
 #include "mainwindow/Form1.h"
 #include "settings/TextCodec.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -31,6 +35,41 @@ double medianStartMs(const QString& self, const QString& mode, const QString& pr
     return bench::medianMs(11, [&] { bench::run(self, {mode, programFolder}); });
 }
 
+// A program folder as installed, a small Varnoa installation with `installed` libraries in
+// board uno, a cached catalogue of `libraries`, and settings naming `port` as the server.
+void makeProgram(const QString& folder, int libraries, int installed, quint16 port)
+{
+    const QDir dir(folder);
+    QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku/Wenjian")));
+    QDir().mkpath(dir.filePath(QStringLiteral("Halvik/SkinH")));
+    const QString thirdParty =
+        dir.filePath(QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty"));
+    QDir().mkpath(thirdParty);
+    QString text = QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n");
+    for (int i = 0; i < libraries; ++i)
+        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino "
+                               "UNO、ESP32\r\n库简介=第%1个库的简介，长度和真实的差不多。\r\n")
+                    .arg(i);
+    QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
+    cache.open(QIODevice::WriteOnly);
+    cache.write(gbk::encode(text));
+    cache.close();
+    for (int i = 0; i < installed; ++i) {
+        const QString name = QStringLiteral("库%1").arg(i * (libraries / installed));
+        QDir().mkpath(thirdParty + QLatin1Char('/') + name);
+        QFile readme(thirdParty + QLatin1Char('/') + name + QStringLiteral("/readme.txt"));
+        readme.open(QIODevice::WriteOnly);
+        readme.write(gbk::encode(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name)));
+    }
+    QFile settings(dir.filePath(QStringLiteral("Halvik/config.ini")));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1\r\nKuliebiao=uno\r\nkuDizhi="
+                                  "http://127.0.0.1:%2/\r\n")
+                       .arg(dir.filePath(QStringLiteral("V/Varnoa.exe")))
+                       .arg(port)
+                       .toLocal8Bit());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -41,52 +80,47 @@ int main(int argc, char* argv[])
             QMainWindow window;
             window.setWindowTitle(QStringLiteral("bare"));
             window.resize(703, 597);
+            auto* client = new QWidget(&window);
+            auto* layout = new QVBoxLayout(client);
+            layout->addWidget(new QLabel(QStringLiteral("公告：欢迎使用")));
+            auto* list = new QListWidget;
+            for (int i = 0; i < 20; ++i)
+                list->addItem(QStringLiteral("库%1").arg(i));
+            layout->addWidget(list);
+            window.setCentralWidget(client);
             return showAndQuit(window);
         }
         Form1 window(QString::fromLocal8Bit(argv[2]));
         window.load();
-        if (window.List2->count() != 1000)
+        if (window.List2->count() == 0)
             return 2; // the cached list must be there when the window shows
         return showAndQuit(window);
     }
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    // A program folder as installed, a small Varnoa installation, a cached catalogue of
-    // 1,000 libraries, and a server that takes the connection but never answers (nothing
-    // ever accepts it: the kernel's backlog holds it).
-    QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku/Wenjian")));
-    QDir().mkpath(dir.filePath(QStringLiteral("Halvik/SkinH")));
-    QDir().mkpath(dir.filePath(
-        QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty/A")));
-    QString text = QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n");
-    for (int i = 0; i < 1000; ++i)
-        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n库版本=1\r\n").arg(i);
-    QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
-    cache.open(QIODevice::WriteOnly);
-    cache.write(gbk::encode(text));
-    cache.close();
     QTcpServer silent;
     silent.listen(QHostAddress::LocalHost, 0);
-    QFile settings(dir.filePath(QStringLiteral("Halvik/config.ini")));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1\r\nKuliebiao=uno\r\nkuDizhi="
-                                  "http://127.0.0.1:%2/\r\n")
-                       .arg(dir.filePath(QStringLiteral("V/Varnoa.exe")))
-                       .arg(silent.serverPort())
-                       .toLocal8Bit());
-    settings.close();
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("start-up to window shown (%s):\n", qgetenv("QT_QPA_PLATFORM").constData());
-    if (!bench::run(self, {QStringLiteral("corvalen"), dir.path()})) {
-        std::printf("  the window did not show its cached list at once\n");
-        return 1;
+    const double bare = medianStartMs(self, QStringLiteral("bare"), QString());
+    bench::report("bare Qt window with a list and a line of Chinese text (median of 11)", bare);
+    for (const auto& [libraries, installed] : {std::pair{1000, 1}, std::pair{10000, 1000}}) {
+        QTemporaryDir dir;
+        makeProgram(dir.path(), libraries, installed, silent.serverPort());
+        if (!bench::run(self, {QStringLiteral("corvalen"), dir.path()})) {
+            std::printf("  the window did not show its cached list at once\n");
+            return 1;
+        }
+        const double ours = medianStartMs(self, QStringLiteral("corvalen"), dir.path());
+        bench::report(QStringLiteral("Corvalen, %1 libraries cached, %2 installed, silent server "
+                                     "(median of 11)")
+                          .arg(libraries)
+                          .arg(installed)
+                          .toUtf8()
+                          .constData(),
+                      ours);
+        bench::ratio("ratio", ours, bare);
     }
-    const double bare = medianStartMs(self, QStringLiteral("bare"), dir.path());
-    const double ours = medianStartMs(self, QStringLiteral("corvalen"), dir.path());
-    bench::report("bare Qt window (median of 11)", bare);
-    bench::report("Corvalen main window, cached list, silent server (median of 11)", ours);
-    bench::ratio("ratio", ours, bare);
     return 0;
 }
