@@ -3,14 +3,11 @@
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
-#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
-#include "catalogue/LibraryManager.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/ServerAddress.h"
-#include "mainwindow/Form1.h"
-#include "mainwindow/Links.h"
+#include "mainwindow/WindowState.h"
 #include "platform/ClickableLabel.h"
 #include "platform/MessageBox.h"
 #include "settings/AtomicWrite.h"
@@ -31,7 +28,7 @@ const QString kParseFailed = QStringLiteral("库文件更新解析失败！请�
 
 } // namespace
 
-CatalogueActions::CatalogueActions(Form1& form) : m_form(form) {}
+CatalogueActions::CatalogueActions(WindowState& form) : m_form(form) {}
 
 // A transfer still running when the window goes is aborted: nothing is written.
 CatalogueActions::~CatalogueActions() = default;
@@ -75,7 +72,7 @@ void CatalogueActions::showCache()
     readCache();
     if (!m_form.accepted.catalogue.isEmpty()) {
         applyEvents(m_form.accepted.catalogue);
-        m_form.libraryManager().refresh();
+        m_form.refreshStatuses();
     }
 }
 
@@ -303,7 +300,7 @@ bool CatalogueActions::showAccepted()
     if (catalogue.isEmpty())
         return false;
     const bool read = applyEvents(catalogue);
-    m_form.libraryManager().refresh(); // statuses and the filter, kept across refills
+    m_form.refreshStatuses(); // statuses and the filter, kept across refills
     if (library)
         m_form.List2->restoreCurrent(*library);
     m_form.List2->verticalScrollBar()->setValue(libraryScroll);
@@ -311,7 +308,7 @@ bool CatalogueActions::showAccepted()
     restore(m_form.List6, examples);
     // The information panel follows the fresh catalogue.
     if (!m_form.Text11->isHidden() && !m_form.selectedLibrary.isEmpty())
-        m_form.libraryInfo().ShowLibraryInfo();
+        m_form.showLibraryInfo();
     return read;
 }
 
@@ -325,7 +322,7 @@ void CatalogueActions::askVersionQuestion(const QString& latest)
                                      platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
                                      platform::MsgAnswer::Yes};
     if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes)
-        m_form.links().openHelpPage();
+        m_form.openHelpPage();
 }
 
 bool CatalogueActions::applyEvents(const QByteArray& file)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class Form1;
+class WindowState;
 class CatalogueFetch;
 
 // Fetching, caching and reading the library catalogue, and the announcement marquee.
@@ -15,7 +15,7 @@ class CatalogueFetch;
 class CatalogueActions
 {
 public:
-    explicit CatalogueActions(Form1& form);
+    explicit CatalogueActions(WindowState& form);
     ~CatalogueActions();
 
     void Command9_Click();  // start-up fetch
@@ -34,7 +34,7 @@ public:
     // Reads the cached catalogue into the lists and labels, keeping the selected entries
     // and the scroll positions. False when the cache cannot be read (the callers report it).
     bool Command3_Click();
-    // The same for the catalogue the window accepted last (Form1::accepted).
+    // The same for the catalogue the window accepted last (WindowState::accepted).
     bool showAccepted();
 
     void Timer1_Timer();
@@ -55,7 +55,7 @@ private:
     void fetched(Mode mode);
     void showFetching(bool running);
     bool applyEvents(const QByteArray& file);
-    // The cache into Form1::accepted; false (with a message) when it is over a budget.
+    // The cache into WindowState::accepted; false (with a message) when it is over a budget.
     bool readCache();
     void askVersionQuestion(const QString& latest);
     void failed(const QString& text);
@@ -65,7 +65,7 @@ private:
     // Places the visible labels of the version frame side by side.
     void layoutVersionFrame();
 
-    Form1& m_form;
+    WindowState& m_form;
     std::unique_ptr<CatalogueFetch> m_transfer;
     bool m_versionAsked = false;    // at most once per start
     bool m_mayAsk = false;          // while reading a catalogue the question may come from

@@ -9,7 +9,7 @@
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/WindowLayout.h"
 #include "settings/ProfileFile.h"
 

@@ -2,7 +2,6 @@
 
 #include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
-#include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/Limits.h"
 #include "catalogue/NetworkInstall.h"
@@ -10,10 +9,9 @@
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
-#include "locallibs/BoardLibraries.h"
 #include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
@@ -37,7 +35,7 @@ namespace {
 class UpdateAllQuestions : public WindowInstallQuestions
 {
 public:
-    UpdateAllQuestions(Form1& form, int total)
+    UpdateAllQuestions(WindowState& form, int total)
         : WindowInstallQuestions(form),
           m_overall(QString(), QStringLiteral("取消"), 0, total, &form)
     {
@@ -191,7 +189,7 @@ void LibraryManager::updateAll()
     platform::notify(&m_form, summary,
                      failed.isEmpty() ? platform::MsgIcon::Information
                                       : platform::MsgIcon::Warning);
-    m_form.boardLibraries().Combo2_Click();
+    m_form.refreshInstalledList();
 }
 
 void LibraryManager::uninstall()
@@ -223,8 +221,8 @@ void LibraryManager::uninstall()
     }
     platform::notify(&m_form,
                      QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
-    m_form.boardLibraries().Combo2_Click();
-    m_form.libraryInfo().ShowLibraryInfo();
+    m_form.refreshInstalledList();
+    m_form.showLibraryInfo();
 }
 
 void LibraryManager::rollback()
@@ -246,8 +244,8 @@ void LibraryManager::rollback()
         return;
     }
     platform::notify(&m_form, QStringLiteral("已将【%1】回退到 %2 版").arg(name, done.version));
-    m_form.boardLibraries().Combo2_Click();
-    m_form.libraryInfo().ShowLibraryInfo();
+    m_form.refreshInstalledList();
+    m_form.showLibraryInfo();
 }
 
 void LibraryManager::applyFilter()

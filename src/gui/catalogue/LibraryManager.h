@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-class Form1;
+class WindowState;
 
 // The network list as a library manager: each entry shows whether the chosen board has
 // it (and in which version), and the search box and "只看可更新" narrow the list. The
@@ -10,7 +10,7 @@ class Form1;
 class LibraryManager
 {
 public:
-    explicit LibraryManager(Form1& form) : m_form(form) {}
+    explicit LibraryManager(WindowState& form) : m_form(form) {}
 
     // The accepted catalogue against the chosen board again: after a change of board or
     // an install.
@@ -31,6 +31,6 @@ public:
     void rollback();
 
 private:
-    Form1& m_form;
+    WindowState& m_form;
     int m_updatable = 0;
 };

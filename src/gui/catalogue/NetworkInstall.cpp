@@ -6,8 +6,7 @@
 #include "catalogue/SafeName.h"
 #include "catalogue/Unzip.h"
 #include "host/HostLocation.h"
-#include "locallibs/BoardLibraries.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/BusyWork.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
@@ -17,7 +16,7 @@
 #include <QListWidget>
 #include <algorithm>
 
-WindowInstallQuestions::WindowInstallQuestions(Form1& form) : m_form(form) {}
+WindowInstallQuestions::WindowInstallQuestions(WindowState& form) : m_form(form) {}
 
 WindowInstallQuestions::~WindowInstallQuestions() = default;
 
@@ -193,7 +192,7 @@ bool NetworkInstall::UnzipFile(const QString& zipFile, const QString& extractPat
 void NetworkInstall::completeInstall()
 {
     platform::notify(&m_form, QStringLiteral("安装成功"));
-    m_form.boardLibraries().Combo2_Click();
+    m_form.refreshInstalledList();
     if (platform::confirm(&m_form, QStringLiteral("是否打开Varnoa？")))
         platform::runProgram(m_form.host().hostPath());
 }

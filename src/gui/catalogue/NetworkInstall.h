@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class Form1;
+class WindowState;
 
 namespace platform {
 class BusyWork;
@@ -15,7 +15,7 @@ class BusyWork;
 class WindowInstallQuestions : public install::Questions
 {
 public:
-    explicit WindowInstallQuestions(Form1& form);
+    explicit WindowInstallQuestions(WindowState& form);
     ~WindowInstallQuestions() override;
 
     bool installDespiteBoard(const QString& library, const QString& boards,
@@ -30,7 +30,7 @@ public:
     bool confirmEach = true;
 
 private:
-    Form1& m_form;
+    WindowState& m_form;
     std::unique_ptr<platform::BusyWork> m_work;
 };
 
@@ -40,7 +40,7 @@ private:
 class NetworkInstall
 {
 public:
-    explicit NetworkInstall(Form1& form) : m_form(form) {}
+    explicit NetworkInstall(WindowState& form) : m_form(form) {}
 
     void Command6_Click();
     void Command13_Click() { Command6_Click(); }
@@ -63,5 +63,5 @@ public:
     void reportFailure(const install::LibraryResult& result);
 
 private:
-    Form1& m_form;
+    WindowState& m_form;
 };

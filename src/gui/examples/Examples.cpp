@@ -1,12 +1,11 @@
 #include "examples/Examples.h"
 
-#include "catalogue/NetworkInstall.h"
 #include "catalogue/SafeName.h"
 #include "examples/EntryKey.h"
 #include "examples/SiteAddress.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 
@@ -74,11 +73,10 @@ void Examples::List6_DblClick()
         m_form.host().showPathError();
         return;
     }
-    NetworkInstall& install = m_form.networkInstall();
-    if (!install.downloadArchive(entry->key))
+    if (!m_form.downloadArchive(entry->key))
         return;
     const QString folder = examplesFolder();
-    if (!install.UnzipFile(m_form.paths().archiveFile(entry->key), folder))
+    if (!m_form.unzipWithProgress(m_form.paths().archiveFile(entry->key), folder))
         return;
     platform::notify(&m_form, QStringLiteral("安装成功"));
     if (platform::confirm(&m_form, QStringLiteral("是否打开【%1】示例？").arg(entry->title)))

@@ -2,13 +2,13 @@
 
 #include <QString>
 
-class Form1;
+class WindowState;
 
 // The recommended sites and the shared examples listed by the catalogue.
 class Examples
 {
 public:
-    explicit Examples(Form1& form) : m_form(form) {}
+    explicit Examples(WindowState& form) : m_form(form) {}
 
     void List5_DblClick();  // open the site
     void List6_DblClick();  // install the example and offer to open it
@@ -19,5 +19,5 @@ public:
     QString examplesFolder() const;
 
 private:
-    Form1& m_form;
+    WindowState& m_form;
 };

@@ -7,8 +7,7 @@
 #include "host/Folders.h"
 #include "host/HostPath.h"
 #include "host/HostRelease.h"
-#include "locallibs/BoardLibraries.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 
@@ -75,7 +74,7 @@ void HostLocation::Command16_Click()
     acceptPath();
     DetectHostRelease();
     LoadBoardList();
-    m_form.boardLibraries().Combo2_Click();
+    m_form.refreshInstalledList();
 }
 
 void HostLocation::Command5_Click()
@@ -153,5 +152,5 @@ void HostLocation::LoadBoardList()
 void HostLocation::listSavedBoard()
 {
     if (!m_form.Combo2->currentText().isEmpty())
-        m_form.boardLibraries().Combo2_Click();
+        m_form.refreshInstalledList();
 }

@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class Form1;
+class WindowState;
 
 // Locating Varnoa: the two path choosers, the confirm button of the path panel,
 // release detection, the board list and starting Varnoa.
 class HostLocation
 {
 public:
-    explicit HostLocation(Form1& form) : m_form(form) {}
+    explicit HostLocation(WindowState& form) : m_form(form) {}
 
     void Command16_Click(); // pick the path from the tool panel
     void Command5_Click();  // pick the path in the path panel
@@ -36,5 +36,5 @@ private:
     // The path panel's acceptance of a valid path (the confirm button also hides it).
     void acceptInPathPanel(bool hidePanel);
 
-    Form1& m_form;
+    WindowState& m_form;
 };

@@ -1,12 +1,10 @@
 #include "locallibs/BoardLibraries.h"
 
-#include "catalogue/LibraryInfoPanel.h"
-#include "catalogue/LibraryManager.h"
 #include "host/Folders.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/FolderTree.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>
@@ -29,8 +27,8 @@ void BoardLibraries::Combo2_Click()
     if (QFileInfo(folder).isDir())
         foldertree::recoverInterrupted(folder);
     m_form.List3->addItems(folders::subFolders(folder));
-    m_form.libraryManager().refresh(); // what this board has of the network list
+    m_form.refreshStatuses(); // what this board has of the network list
     // The information panel follows: installed version, 安装库/更新库, 卸载.
     if (!m_form.Text11->isHidden() && !m_form.selectedLibrary.isEmpty())
-        m_form.libraryInfo().ShowLibraryInfo();
+        m_form.showLibraryInfo();
 }

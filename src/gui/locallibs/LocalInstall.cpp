@@ -1,11 +1,10 @@
 #include "locallibs/LocalInstall.h"
 
-#include "catalogue/NetworkInstall.h"
 #include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 
@@ -15,7 +14,7 @@
 
 namespace {
 
-bool refuse(Form1& form, const QString& text)
+bool refuse(WindowState& form, const QString& text)
 {
     platform::notify(&form, text, platform::MsgIcon::Error);
     return false;
@@ -100,5 +99,5 @@ void LocalInstall::Command14_Click()
                          platform::MsgIcon::Warning);
         return;
     }
-    m_form.networkInstall().completeInstall();
+    m_form.completeInstall();
 }

@@ -3,7 +3,7 @@
 #include "catalogue/SafeName.h"
 #include "host/HostLocation.h"
 #include "host/HostPath.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 

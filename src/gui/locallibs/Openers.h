@@ -2,14 +2,14 @@
 
 #include <QStringList>
 
-class Form1;
+class WindowState;
 
 // Opening the board's library folder and the shown library's folders and files with
 // the desktop's default handler.
 class Openers
 {
 public:
-    explicit Openers(Form1& form) : m_form(form) {}
+    explicit Openers(WindowState& form) : m_form(form) {}
 
     void Command21_Click();  // the board's ThirdParty folder
     void Command101_Click(); // <library>/examples/
@@ -22,5 +22,5 @@ private:
     // Opens ThirdParty/<library>/<rest...> of the chosen board.
     void openInLibrary(const QStringList& rest);
 
-    Form1& m_form;
+    WindowState& m_form;
 };

@@ -33,7 +33,7 @@
 #include <QPushButton>
 
 Form1::Form1(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), m_paths(programFolder), m_host(std::make_unique<HostLocation>(*this)),
+    : WindowState(programFolder, parent), m_host(std::make_unique<HostLocation>(*this)),
       m_catalogue(std::make_unique<CatalogueActions>(*this)),
       m_libraryInfo(std::make_unique<LibraryInfoPanel>(*this)),
       m_networkInstall(std::make_unique<NetworkInstall>(*this)),
@@ -62,17 +62,6 @@ void Form1::load()
     startup::run(*this);
 }
 
-QString Form1::libraryServerBase() const
-{
-    return libraryServerBases().first();
-}
-
-QStringList Form1::libraryServerBases() const
-{
-    return server::baseAddresses(settings().read(keys::kKuDizhi),
-                                 QString::fromUtf8(config::kLibraryServer));
-}
-
 // The marquee follows whether the window can be seen.
 void Form1::changeEvent(QEvent* event)
 {
@@ -93,6 +82,51 @@ void Form1::hideEvent(QHideEvent* event)
     m_catalogue->updateMarquee();
 }
 
+void Form1::refreshInstalledList()
+{
+    m_boardLibraries->Combo2_Click();
+}
+
+void Form1::showLibraryInfo()
+{
+    m_libraryInfo->ShowLibraryInfo();
+}
+
+void Form1::refreshStatuses()
+{
+    m_libraryManager->refresh();
+}
+
+void Form1::closeShownPanel()
+{
+    m_panels->closeShownPanel();
+}
+
+void Form1::prepareExamplesFolder()
+{
+    m_examples->prepareExamplesFolder();
+}
+
+void Form1::completeInstall()
+{
+    m_networkInstall->completeInstall();
+}
+
+bool Form1::downloadArchive(const QString& name)
+{
+    return m_networkInstall->downloadArchive(name);
+}
+
+bool Form1::unzipWithProgress(const QString& zipFile, const QString& extractPath)
+{
+    return m_networkInstall->UnzipFile(zipFile, extractPath);
+}
+
+void Form1::openHelpPage()
+{
+    m_links->openHelpPage();
+}
+
 void Form1::lixianbao_Click()
 {
     const QString board = Combo2->currentText();
@@ -100,25 +134,6 @@ void Form1::lixianbao_Click()
                                    ? QString()
                                    : host().derived(hostpath::thirdPartyFolder(board));
     m_offlineKit->make(serverPlace(), accepted, board, thirdParty);
-}
-
-libraryops::Place Form1::serverPlace() const
-{
-    // The address the accepted catalogue came from first, the others after it.
-    QStringList bases = libraryServerBases();
-    const QString from = activeServerBase.isEmpty() ? bases.first() : activeServerBase;
-    bases.removeAll(from);
-    libraryops::Place place{m_paths, from, publicKey(), libraryops::Place::downloadOptions(),
-                            bases};
-    place.options.timeoutMs = transferTimeoutMs;
-    place.options.maxBodyBytes = maxDownloadBytes;
-    return place;
-}
-
-QString Form1::publicKey() const
-{
-    return server::publicKey(settings().read(keys::kKuGongyao),
-                             QString::fromUtf8(config::kPublicKey));
 }
 
 void Form1::connectHandlers()

@@ -302,14 +302,6 @@ void Form1::buildMenus()
     guanyu = menuBar()->addAction(QStringLiteral("关于"));
 }
 
-void Form1::hideLibraryInformation()
-{
-    Text11->hide();
-    for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201,
-                                Command202, Command19, Uninstall, Rollback})
-        button->hide();
-}
-
 QSize Form1::outerSizeTwips() const
 {
     // Window frame and title bar as on the desktop the window was designed for

@@ -1,7 +1,7 @@
 #include "mainwindow/Links.h"
 
 #include "config/Addresses.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/ClickableLabel.h"
 #include "platform/Launcher.h"
 

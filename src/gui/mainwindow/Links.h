@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class Form1;
+class WindowState;
 
 // The controls that open the maker's pages, the chat group and the video tutorial.
 // Every address comes from the build's configured addresses.
 class Links
 {
 public:
-    explicit Links(Form1& form) : m_form(form) {}
+    explicit Links(WindowState& form) : m_form(form) {}
 
     static QString homePage();
     static QString helpPage(); // also the download page for new releases
@@ -21,5 +21,5 @@ public:
     void connectControls();
 
 private:
-    Form1& m_form;
+    WindowState& m_form;
 };

@@ -1,8 +1,7 @@
 #include "mainwindow/Panels.h"
 
 #include "converter/Form2.h"
-#include "examples/Examples.h"
-#include "mainwindow/Form1.h"
+#include "mainwindow/WindowState.h"
 #include "platform/ClickableLabel.h"
 
 #include <QAction>
@@ -110,5 +109,5 @@ void Panels::Command29_Click()
 {
     toggle(m_form.Frame14);
     if (!m_form.Frame14->isHidden())
-        m_form.examples().prepareExamplesFolder();
+        m_form.prepareExamplesFolder();
 }

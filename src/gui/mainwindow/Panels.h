@@ -4,7 +4,7 @@
 
 #include <array>
 
-class Form1;
+class WindowState;
 class Form2;
 class QGroupBox;
 class QWidget;
@@ -14,7 +14,7 @@ class QWidget;
 class Panels
 {
 public:
-    explicit Panels(Form1& form) : m_form(form) {}
+    explicit Panels(WindowState& form) : m_form(form) {}
 
     void HidePopupPanels();
     // Hides the panel when it is shown; otherwise hides all five and shows it. Closing a
@@ -36,7 +36,7 @@ private:
     // Where the focus goes when nothing else had it before the panel opened.
     QWidget* openingButton(QGroupBox* panel) const;
 
-    Form1& m_form;
+    WindowState& m_form;
     QPointer<Form2> m_helper;
     QPointer<QWidget> m_opener; // had the focus when the shown panel opened
 };

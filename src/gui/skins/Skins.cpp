@@ -1,9 +1,7 @@
 #include "skins/Skins.h"
 
-#include "catalogue/LibraryManager.h"
 #include "host/Folders.h"
-#include "mainwindow/Form1.h"
-#include "mainwindow/Panels.h"
+#include "mainwindow/WindowState.h"
 #include "platform/MessageBox.h"
 #include "skins/SkinLayer.h"
 
@@ -23,11 +21,11 @@ void Skins::ApplySavedSkin()
 void Skins::followSkin()
 {
     // The skin's status colours, or the plain look's when it sets none.
-    m_form.statusInstalled = Form1::plainInstalled();
-    m_form.statusUpdatable = Form1::plainUpdatable();
+    m_form.statusInstalled = WindowState::plainInstalled();
+    m_form.statusUpdatable = WindowState::plainUpdatable();
     m_form.style()->unpolish(&m_form); // polished again: the skin's qproperty values
     m_form.style()->polish(&m_form);
-    m_form.libraryManager().refresh();
+    m_form.refreshStatuses();
 }
 
 void Skins::LoadSkinList()
@@ -48,5 +46,5 @@ void Skins::List4_Click()
     skin::SkinH_AttachEx(m_form.paths().skinFolder() + name, QString());
     m_form.settings().write(keys::kPifu, name);
     followSkin();
-    m_form.panels().closeShownPanel(); // the focus goes back where it was
+    m_form.closeShownPanel(); // the focus goes back where it was
 }

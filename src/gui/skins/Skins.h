@@ -2,14 +2,14 @@
 
 #include <QString>
 
-class Form1;
+class WindowState;
 
 // Skins: the saved one is applied at start, the skin panel lists every file of the skin
 // folder and a click applies and stores one.
 class Skins
 {
 public:
-    explicit Skins(Form1& form) : m_form(form) {}
+    explicit Skins(WindowState& form) : m_form(form) {}
 
     void ApplySavedSkin();
     void LoadSkinList();
@@ -21,6 +21,6 @@ private:
     // The window's status colours and lists follow the skin just applied.
     void followSkin();
 
-    Form1& m_form;
+    WindowState& m_form;
     QString m_currentSkin;
 };

@@ -1,0 +1,2 @@
+#include "x/B.h"
+#include "x/C.h"

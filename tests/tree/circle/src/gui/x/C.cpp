@@ -1,0 +1,2 @@
+#include "x/C.h"
+#include "x/A.h"
