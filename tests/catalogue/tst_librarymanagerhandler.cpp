@@ -1,0 +1,113 @@
+// The library manager's removal and rollback, built with its state object alone: the
+// controls they read, the Varnoa location, and services that record what the handler
+// asked the window to do afterwards.
+#include "catalogue/LibraryManager.h"
+#include "locallibs/KeptCopies.h"
+#include "settings/DataPaths.h"
+#include "support/StateOnly.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct Fixture
+{
+    Fixture() : state(program.folder())
+    {
+        varnoa.addBoard(QStringLiteral("uno"));
+        state.Text8->setText(varnoa.exe());
+        state.Combo2 = new QComboBox(&state);
+        state.Combo2->addItem(QStringLiteral("uno"));
+    }
+
+    QString thirdParty() const { return varnoa.thirdParty(QStringLiteral("uno")); }
+
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    testing::ScriptedMessages boxes;
+    testing::StateOnly state;
+};
+
+} // namespace
+
+class TestLibraryManagerHandler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void uninstall_data();
+    void uninstall();
+    void rollback();
+};
+
+void TestLibraryManagerHandler::uninstall_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<int>("answer"); // 1: yes / OK
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("nothing needs it") << "Led" << 1 << "是否确定从【uno】中卸载【Led】？" << true;
+    QTest::newRow("needed, kept on no")
+        << "Bus" << 0 << "【Sensor】依赖【Bus】，仍要卸载吗？" << false;
+    QTest::newRow("needed, removed on yes")
+        << "Bus" << 1 << "【Sensor】依赖【Bus】，仍要卸载吗？" << true;
+}
+
+void TestLibraryManagerHandler::uninstall()
+{
+    QFETCH(QString, library);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, removed);
+    QTemporaryDir home; // the trash of a test, never the user's
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    Fixture f;
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("1.0"));
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Bus"), QStringLiteral("1.0"));
+    testing::writeFile(f.thirdParty() + QStringLiteral("/Sensor/readme.txt"),
+                       testing::toGbk(QStringLiteral("[Sensor]\r\n库名=Sensor\r\n库版本=1.0\r\n"
+                                                     "依赖库=Bus\r\n")));
+    f.state.selectedLibrary = library;
+    const bool yes = answer == 1;
+    f.boxes.answer(question.startsWith(QStringLiteral("是否"))
+                       ? (yes ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel)
+                       : (yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No));
+    LibraryManager(f.state).uninstall();
+    QCOMPARE(f.boxes.texts().first(), question);
+    QCOMPARE(QFileInfo::exists(f.thirdParty() + QLatin1Char('/') + library), !removed);
+    // The lists and the panel follow through the window's services, nothing else.
+    const QStringList followed{"refreshInstalledList", "showLibraryInfo"};
+    QCOMPARE(f.state.calls, removed ? followed : QStringList());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestLibraryManagerHandler::rollback()
+{
+    Fixture f;
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("2.0"));
+    const QString old = f.program.folder() + QStringLiteral("/old");
+    testing::writeFile(old + QStringLiteral("/readme.txt"),
+                       testing::toGbk(QStringLiteral("[Led]\r\n库名=Led\r\n库版本=1.0\r\n")));
+    const DataPaths paths(f.program.folder());
+    QCOMPARE(keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Led"), old), QString());
+    f.state.selectedLibrary = QStringLiteral("Led");
+
+    f.boxes.answer(platform::MsgAnswer::Cancel);
+    LibraryManager(f.state).rollback();
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("是否确定将【Led】回退到 1.0 版？")});
+    QVERIFY(f.state.calls.isEmpty());
+
+    f.boxes.clear();
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    LibraryManager(f.state).rollback();
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("已将【Led】回退到 1.0 版"));
+    QVERIFY(testing::readFile(f.thirdParty() + QStringLiteral("/Led/readme.txt")).contains("1.0"));
+    QCOMPARE(f.state.calls, (QStringList{"refreshInstalledList", "showLibraryInfo"}));
+}
+
+QTEST_MAIN(TestLibraryManagerHandler)
+#include "tst_librarymanagerhandler.moc"
