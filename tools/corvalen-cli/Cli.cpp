@@ -67,7 +67,7 @@ QString help()
                "                   catalogue、result、reason、dependencies）\n"
                "  --help           显示本说明\n"
                "  --version        显示版本\n"
-               "结果每个库一行写到标准输出，进度写到标准错误。\n"
+               "结果每个库一行写到标准输出（--json 时为一个 JSON 数组），进度写到标准错误。\n"
                "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用\n")
         .arg(QDir::toNativeSeparators(QStringLiteral("Halvik/ku/Huishou")));
 }
