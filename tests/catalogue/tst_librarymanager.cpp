@@ -58,6 +58,7 @@ private slots:
     void updateAllGoesOnPastAFailure();
     void updateAllNamesWhatNewVersionsNeed();
     void uninstallMovesTheFolderAway();
+    void uninstallWithoutASystemTrash_data();
     void uninstallWithoutASystemTrash();
     void panelFollowsBoardChange();
     void panelFollowsInstallAndUpdateAll();
@@ -431,20 +432,34 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
     QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("2.0")));
 }
 
+void TestLibraryManager::uninstallWithoutASystemTrash_data()
+{
+    QTest::addColumn<QString>("recycleBase"); // empty: beside the library
+    QTest::newRow("recycle folder on the same file system") << QString();
+    // A program on a USB stick, Varnoa on the hard disk: a move is a copy and a delete.
+    QTest::newRow("recycle folder on another file system") << QStringLiteral("/dev/shm");
+}
+
 void TestLibraryManager::uninstallWithoutASystemTrash()
 {
 #ifdef Q_OS_WIN
     QSKIP("the recycle bin of Windows needs no folder of the account");
 #else
+    QFETCH(QString, recycleBase);
+    if (!recycleBase.isEmpty() && !QFileInfo(recycleBase).isDir())
+        QSKIP("no second file system here");
     // A fresh account: a home without ~/.local/share, started from some working folder.
     QTemporaryDir home, work, dir;
+    QTemporaryDir elsewhere(recycleBase.isEmpty() ? QDir::tempPath() + QStringLiteral("/r-XXXXXX")
+                                                  : recycleBase + QStringLiteral("/r-XXXXXX"));
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     qunsetenv("XDG_DATA_HOME");
     const QString oldWork = QDir::currentPath();
     QDir::setCurrent(work.path());
     testing::writeFile(dir.filePath(QStringLiteral("ThirdParty/Led/readme.txt")), "x");
-    const QString recycle = dir.filePath(QStringLiteral("Huishou"));
+    const QString recycle =
+        (recycleBase.isEmpty() ? dir.path() : elsewhere.path()) + QStringLiteral("/Huishou");
     const libraryremoval::Result result = libraryremoval::remove(
         dir.filePath(QStringLiteral("ThirdParty")), QStringLiteral("Led"), recycle);
     QDir::setCurrent(oldWork);
@@ -454,6 +469,7 @@ void TestLibraryManager::uninstallWithoutASystemTrash()
     QVERIFY2(result.movedTo.startsWith(recycle + QStringLiteral("/Led-")),
              qPrintable(result.movedTo));
     QCOMPARE(testing::readFile(result.movedTo + QStringLiteral("/readme.txt")), QByteArray("x"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("ThirdParty/Led"))));
     QVERIFY(QDir(work.path()).isEmpty()); // no "files" and "info" in the working folder
     QVERIFY(QDir(home.path()).isEmpty());
 #endif

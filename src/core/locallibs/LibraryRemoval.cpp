@@ -37,6 +37,20 @@ bool isInTrash(const QString& trashed)
     });
 }
 
+// Moves a folder, by copy and delete when `to` lies on another file system (a program on
+// a USB stick, Varnoa on the hard disk): a copy that fails halfway is taken back and the
+// folder stays where it was.
+bool moveFolder(const QString& from, const QString& to)
+{
+    if (QDir().rename(from, to))
+        return true;
+    if (QFileInfo::exists(to) || !foldertree::copyInto(from, to).ok) {
+        QDir(to).removeRecursively();
+        return false;
+    }
+    return QDir(from).removeRecursively();
+}
+
 } // namespace
 
 Result remove(const QString& thirdParty, const QString& name, const QString& recycleFolder)
@@ -60,7 +74,7 @@ Result remove(const QString& thirdParty, const QString& name, const QString& rec
         // working folder): the library goes on into the recycle folder.
         const QString landed = QFileInfo(trashed).absoluteFilePath();
         if (!trashed.isEmpty() && QFileInfo(landed).isDir() && QDir().mkpath(recycleFolder) &&
-            QDir().rename(landed, target))
+            moveFolder(landed, target))
             return {true, {}, QDir::toNativeSeparators(target)};
         return {false,
                 QStringLiteral("库已被移到 %1，不在回收站中，请手动检查")
@@ -68,7 +82,7 @@ Result remove(const QString& thirdParty, const QString& name, const QString& rec
                 {}};
     }
     // No trash here: a recycle folder of our own, one entry per removal.
-    if (!QDir().mkpath(recycleFolder) || !QDir().rename(folder, target))
+    if (!QDir().mkpath(recycleFolder) || !moveFolder(folder, target))
         return {false, QStringLiteral("无法移走 %1").arg(folder), {}};
     return {true, {}, QDir::toNativeSeparators(target)};
 }
