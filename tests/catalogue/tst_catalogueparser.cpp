@@ -1,3 +1,4 @@
+#include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueParser.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,9 @@ private slots:
     void splitLines_data();
     void splitLines();
     void wholeFileInOrder();
+    void bytes_data();
+    void bytes();
+    void catalogueReadOnce();
     void validity_data();
     void validity();
 };
@@ -113,6 +117,57 @@ void TestCatalogueParser::wholeFileInOrder()
                                {Kind::Library, QStringLiteral("舵机")},
                                {Kind::Library, "DemoLib"}};
     QCOMPARE(catalogue::parse(file), expected);
+}
+
+// Line breaks and broken characters as they come from real files, fed as bytes.
+void TestCatalogueParser::bytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<ParseEvents>("expected");
+    // "舵机" in GBK: B6 E6 BB FA.
+    QTest::newRow("CR LF") << QByteArray("[A] \r\n\xb6\xe6=1\r\n[\xb6\xe6\xbb\xfa] \r\n")
+                           << ParseEvents{{Kind::Library, "A"},
+                                          {Kind::Library, QStringLiteral("舵机")}};
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("[A] \r[B] \r") << ParseEvents{{Kind::Library, "A"}, {Kind::Library, "B"}};
+    QTest::newRow("lone LF stays inside")
+        << QByteArray("[A] \n[B] \r\n") << ParseEvents{{Kind::Library, "A \nB"}};
+    QTest::newRow("last line without a break")
+        << QByteArray("x=1\r\n[Last] ") << ParseEvents{{Kind::Library, "Last"}};
+    QTest::newRow("lead byte cut off by the break")
+        << QByteArray("[A\xb6\r\n") << ParseEvents{{Kind::Library, "A"}};
+    QTest::newRow("head keys among section lines")
+        << QByteArray("\xb9\xab\xb8\xe6\xa3\xbahi\r\n\xbf\xe2\xc3\xfb=x\r\n[A] \r\n")
+        << ParseEvents{{Kind::Announcement, "hi"}, {Kind::Library, "A"}};
+    QTest::newRow("key line that looks like nothing") << QByteArray(" [A] \r\n") << ParseEvents{};
+}
+
+void TestCatalogueParser::bytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(ParseEvents, expected);
+    QCOMPARE(catalogue::parse(file), expected);
+}
+
+void TestCatalogueParser::catalogueReadOnce()
+{
+    const QByteArray file = testing::catalogueText(
+        {QStringLiteral("版本号：2.1"), QStringLiteral("公告：你好"),
+         QStringLiteral("分享网址：站[http://a/]"), QStringLiteral("[舵机] "),
+         QStringLiteral("库版本=1.2"), QStringLiteral("依赖库=Bus"), QStringLiteral("[Bus] "),
+         QStringLiteral("作者=某人"), QStringLiteral("[bus] "), QStringLiteral("作者=second")});
+    const catalogue::Catalogue read(file);
+    QCOMPARE(read.libraries(), (QStringList{QStringLiteral("舵机"), "Bus", "bus"}));
+    QCOMPARE(read.notices(), (ParseEvents{{Kind::Version, "2.1"},
+                                          {Kind::Announcement, QStringLiteral("你好")},
+                                          {Kind::Site, QStringLiteral("站[http://a/]")}}));
+    QCOMPARE(read.value(QStringLiteral("舵机"), QStringLiteral("库版本")), "1.2");
+    QCOMPARE(read.value(QStringLiteral("舵机"), QStringLiteral("依赖库")), "Bus");
+    QCOMPARE(read.value("BUS", QStringLiteral("作者")), QStringLiteral("某人")); // the first counts
+    QVERIFY(read.hasSection("bus"));
+    QVERIFY(!read.hasSection("Gone"));
+    QCOMPARE(read.value("Gone", QStringLiteral("作者")), QString());
+    QCOMPARE(read.values("Gone").size(), 9);
 }
 
 void TestCatalogueParser::validity_data()

@@ -25,7 +25,7 @@ QByteArray library(const QString& name, const QString& version)
         testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n").arg(name, version)))});
 }
 
-QByteArray catalogue(const QString& date, const QString& version)
+QByteArray catalogueOf(const QString& date, const QString& version)
 {
     return testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("库更新：") + date,
                                    QStringLiteral("[Lib] "), QStringLiteral("库版本=") + version});
@@ -126,9 +126,9 @@ void TestInstallOperation::replayedCatalogueIsRefused()
     testing::TempProgram program;
     const DataPaths paths(program.folder());
     acceptance::Accepted accepted;
-    const QByteArray first = catalogue(firstDate, firstVersion);
+    const QByteArray first = catalogueOf(firstDate, firstVersion);
     QVERIFY(acceptance::accept(paths, signedFetch(first), true, accepted).ok());
-    const QByteArray second = catalogue(secondDate, secondVersion);
+    const QByteArray second = catalogueOf(secondDate, secondVersion);
     const acceptance::Verdict verdict =
         acceptance::accept(paths, signedFetch(second), true, accepted);
     QCOMPARE(verdict.ok(), refusal.isEmpty());
@@ -155,7 +155,7 @@ void TestInstallOperation::budgets_data()
         many += "[L" + QByteArray::number(i) + "] \r\n";
     QTest::newRow("too many libraries") << many << "100001 个库";
     QTest::newRow("too many lines") << QByteArray(1000001, '\r') << "超过 1000000 行";
-    QTest::newRow("within") << catalogue(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"))
+    QTest::newRow("within") << catalogueOf(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"))
                             << "";
 }
 
@@ -172,7 +172,7 @@ void TestInstallOperation::unchangedCatalogueIsNotFetchedAgain()
     testing::TempProgram program;
     const DataPaths paths(program.folder());
     testing::TestSigner signer;
-    const QByteArray body = catalogue(QStringLiteral("2026年12月1日"), QStringLiteral("1.0"));
+    const QByteArray body = catalogueOf(QStringLiteral("2026年12月1日"), QStringLiteral("1.0"));
     checksums::List list;
     list.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(body));
     const QByteArray sums = checksums::format(list);
@@ -235,8 +235,8 @@ void TestInstallOperation::olderCatalogueOnTheFirstServerFallsThrough()
         server.serve(QStringLiteral("/KU.sha256"), sums);
         server.serve(QStringLiteral("/KU.sha256.minisig"), signer.sign(sums));
     };
-    const QByteArray older = catalogue(QStringLiteral("2026年11月1日"), QStringLiteral("1.0"));
-    const QByteArray newer = catalogue(QStringLiteral("2026年12月1日"), QStringLiteral("2.0"));
+    const QByteArray older = catalogueOf(QStringLiteral("2026年11月1日"), QStringLiteral("1.0"));
+    const QByteArray newer = catalogueOf(QStringLiteral("2026年12月1日"), QStringLiteral("2.0"));
     publish(stale, older);
     publish(current, newer);
     acceptance::Accepted accepted;
@@ -274,7 +274,7 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
     testing::TempVarnoa varnoa;
     varnoa.addBoard(QStringLiteral("uno"));
     HttpServer server;
-    const QByteArray body = catalogue(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"));
+    const QByteArray body = catalogueOf(QStringLiteral("2026年1月1日"), QStringLiteral("1.0"));
     const QByteArray archive = library(QStringLiteral("Lib"), QStringLiteral("1.0"));
     server.serve(QStringLiteral("/Lib.zip"), archive);
     CatalogueFetch::Result fetched = signedFetch(body);

@@ -229,7 +229,7 @@ public:
             return kUsage;
         const QString folder = withBoard ? thirdParty(board) : QString();
         QList<Row> rows;
-        for (const libraryops::Entry& entry : libraryops::entries(m_accepted.catalogue, folder)) {
+        for (const libraryops::Entry& entry : libraryops::entries(m_accepted.contents(), folder)) {
             if (m_options.json) {
                 rows << row(entry, withBoard ? board : QString());
                 continue;
@@ -248,7 +248,7 @@ public:
     {
         if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
-        const auto listed = libraryops::entries(m_accepted.catalogue, thirdParty(m_options.board));
+        const auto listed = libraryops::entries(m_accepted.contents(), thirdParty(m_options.board));
         if (m_options.command == QLatin1String("update")) {
             names.clear();
             for (const libraryops::Entry& entry : listed) {
@@ -359,7 +359,7 @@ public:
             return kUsage;
         QStringList unknown;
         const QStringList libraries = kit::chooseLibraries(
-            m_accepted.catalogue, named,
+            m_accepted.contents(), named,
             m_options.board.isEmpty() ? QString() : thirdParty(m_options.board), !m_options.noDeps,
             &unknown);
         QList<kit::FileResult> results;
@@ -372,7 +372,7 @@ public:
             return progress.download(transfer, file.chopped(4));
         };
         results << kit::make(m_network, m_place, m_accepted,
-                             kit::archiveFiles(m_accepted.catalogue, libraries), m_options.to,
+                             kit::archiveFiles(m_accepted.contents(), libraries), m_options.to,
                              hooks);
         int failed = 0;
         QList<Row> rows;
@@ -416,7 +416,7 @@ private:
         listed.installed = entry.localVersion;
         listed.catalogue = entry.remoteVersion;
         if (m_graph.isEmpty())
-            m_graph = deps::Graph::fromCatalogue(m_accepted.catalogue);
+            m_graph = deps::Graph::fromCatalogue(m_accepted.contents());
         listed.dependencies = m_graph.dependencies(entry.name);
         return listed;
     }
@@ -424,10 +424,9 @@ private:
     // A library after an install: its state in the board now.
     Row row(const QString& board, const QString& name)
     {
-        const QStringList versionKey{QStringLiteral("库版本")};
-        if (m_sections.isEmpty())
-            m_sections = profile::readSections(m_accepted.catalogue, versionKey);
-        const auto entries = libraryops::entries({name}, m_sections, 0, thirdParty(board));
+        const auto entries = libraryops::entries(
+            {name}, m_accepted.contents().sections(),
+            catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), thirdParty(board));
         return row(entries.value(0, libraryops::Entry{name, {}, {}, {}}), board);
     }
 
@@ -533,7 +532,6 @@ private:
     QString m_host;
     acceptance::Accepted m_accepted;
     deps::Graph m_graph;                    // of m_accepted, made when first needed
-    QHash<QString, QStringList> m_sections; // 库版本 by library, likewise
 };
 
 } // namespace

@@ -266,6 +266,17 @@ Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* prob
     return accepted;
 }
 
+const catalogue::Catalogue& Accepted::contents() const
+{
+    const bool same = readContents && readFrom.constData() == catalogue.constData() &&
+                      readFrom.size() == catalogue.size();
+    if (!same) {
+        readContents = std::make_shared<const catalogue::Catalogue>(catalogue);
+        readFrom = catalogue;
+    }
+    return *readContents;
+}
+
 QByteArray publishedCatalogue(const Accepted& accepted)
 {
     // The cache adds one line end to the catalogue as fetched.

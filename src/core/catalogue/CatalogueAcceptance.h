@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Catalogue.h"
+
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/Checksums.h"
 #include "settings/DataPaths.h"
@@ -7,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // Whether a fetched catalogue may replace the cache, in one place for the window and the
@@ -28,6 +31,14 @@ struct Accepted
     QByteArray sumsText;
     QByteArray signatureText;
     bool fromCache = false; // read from the cache, which ends the catalogue with a CR LF
+
+    // The catalogue read (catalogue::Catalogue): once for these bytes, shared by copies of
+    // this, and read again only when the bytes are replaced or changed.
+    const catalogue::Catalogue& contents() const;
+
+    // What contents() read and from which bytes (sharing them, so a change is seen).
+    mutable std::shared_ptr<const catalogue::Catalogue> readContents;
+    mutable QByteArray readFrom;
 };
 
 // The catalogue bytes exactly as the server published them.

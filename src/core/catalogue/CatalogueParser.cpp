@@ -2,6 +2,9 @@
 
 #include "settings/TextCodec.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace catalogue {
 namespace {
 
@@ -64,11 +67,44 @@ void parseLine(QString line, std::vector<Event>& out)
 
 std::vector<Event> parse(const QByteArray& file)
 {
+    // Only a line that begins with "[" or with a head key says something; the others
+    // (most of a catalogue: the keys of library sections) are passed over undecoded. A
+    // line begins with a key's characters exactly when its bytes begin with the key's
+    // GBK bytes, and CR is never part of a double-byte character, so splitting the bytes
+    // at CR gives the lines the decoded text would have.
+    static const std::vector<QByteArray> prefixes = [] {
+        std::vector<QByteArray> encoded;
+        for (const HeaderKey& key : headerKeys())
+            encoded.push_back(gbk::encode(key.prefix));
+        return encoded;
+    }();
+    const auto saysSomething = [](QByteArrayView line) {
+        if (line.startsWith('['))
+            return true;
+        return std::any_of(prefixes.begin(), prefixes.end(),
+                           [&](const QByteArray& prefix) { return line.startsWith(prefix); });
+    };
     std::vector<Event> events;
-    const QStringList lines = splitLines(gbk::decode(file));
-    events.reserve(static_cast<std::size_t>(lines.size()) / 4 + 8);
-    for (const QString& line : lines)
-        parseLine(line, events);
+    const qsizetype size = file.size();
+    const char* data = file.constData();
+    qsizetype start = 0;
+    while (start < size) {
+        const char* cr = static_cast<const char*>(std::memchr(data + start, '\r', size - start));
+        const qsizetype end = cr ? cr - data : size;
+        const QByteArrayView line(data + start, end - start);
+        if (saysSomething(line)) {
+            const QByteArray bytes = line.toByteArray();
+            QString text = gbk::decode(bytes);
+            // A lead byte cut off by the line break is a character of its own that is
+            // not GBK, as it is when the whole text is decoded at once.
+            if (cr && gbk::endsInsideCharacter(bytes))
+                text += QChar::ReplacementCharacter;
+            parseLine(std::move(text), events);
+        }
+        start = end + 1;
+        if (cr && start < size && data[start] == '\n')
+            ++start;
+    }
     return events;
 }
 

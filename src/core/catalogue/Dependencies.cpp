@@ -35,12 +35,14 @@ QStringList split(const QString& value)
 
 Graph Graph::fromCatalogue(const QByteArray& catalogue)
 {
+    return fromCatalogue(catalogue::Catalogue(catalogue));
+}
+
+Graph Graph::fromCatalogue(const catalogue::Catalogue& catalogue)
+{
     Graph graph;
-    const QHash<QString, QStringList> sections = profile::readSections(catalogue, {key()});
-    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
-        if (event.kind == catalogue::Event::Kind::Library)
-            graph.add(event.text, sections.value(event.text.toLower()).value(0));
-    }
+    for (const QString& library : catalogue.libraries())
+        graph.add(library, catalogue.value(library, key()));
     return graph;
 }
 

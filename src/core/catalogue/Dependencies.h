@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Catalogue.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -29,6 +31,8 @@ public:
     Graph() = default;
     // From a catalogue's bytes, one pass.
     static Graph fromCatalogue(const QByteArray& catalogue);
+    // From a catalogue already read.
+    static Graph fromCatalogue(const catalogue::Catalogue& catalogue);
 
     // From the readme.txt of every library installed in a board's library folder: what
     // the installed copies need, known without the catalogue.

@@ -39,14 +39,9 @@ LibraryResult cancelledAt(const QString& name, Step step, const QString& reason)
     return result;
 }
 
-QSet<QString> libraryNames(const QByteArray& catalogue)
+QSet<QString> libraryNames(const catalogue::Catalogue& catalogue)
 {
-    QSet<QString> names;
-    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
-        if (event.kind == catalogue::Event::Kind::Library)
-            names.insert(event.text);
-    }
-    return names;
+    return QSet<QString>(catalogue.libraries().begin(), catalogue.libraries().end());
 }
 
 // The board folder exists; the levels below it ("libraries/ThirdParty") are made when
@@ -73,8 +68,8 @@ public:
     Runner(QNetworkAccessManager& network, const Job& job, const acceptance::Accepted& accepted,
            Questions& questions)
         : m_network(network), m_job(job), m_accepted(accepted), m_questions(questions),
-          m_known(libraryNames(accepted.catalogue)),
-          m_graph(job.withDependencies ? deps::Graph::fromCatalogue(accepted.catalogue)
+          m_known(libraryNames(accepted.contents())),
+          m_graph(job.withDependencies ? deps::Graph::fromCatalogue(accepted.contents())
                                        : deps::Graph())
     {
     }
@@ -223,7 +218,7 @@ private:
     bool fitsBoard(const QString& name, const QString& thirdParty)
     {
         const QString boards =
-            profile::readValue(m_accepted.catalogue, name, QStringLiteral("适用板卡"));
+            m_accepted.contents().value(name, QStringLiteral("适用板卡"));
         if (libraryfilter::fitsBoard(boards, m_job.board) || isInstalled(thirdParty, name))
             return true;
         if (m_questions.installDespiteBoard(name, boards, m_job.board))

@@ -79,13 +79,13 @@ QString statusText(Status status)
 
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder)
 {
-    QStringList names;
-    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
-        if (event.kind == catalogue::Event::Kind::Library)
-            names << event.text;
-    }
-    return entries(names, profile::readSections(catalogue, {QStringLiteral("库版本")}), 0,
-                   thirdPartyFolder);
+    return entries(catalogue::Catalogue(catalogue), thirdPartyFolder);
+}
+
+QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& thirdPartyFolder)
+{
+    return entries(catalogue.libraries(), catalogue.sections(),
+                   catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), thirdPartyFolder);
 }
 
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/Catalogue.h"
+
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/CatalogueFetch.h"
 #include "catalogue/HttpTransfer.h"
@@ -65,6 +67,7 @@ QString statusText(Status status);
 
 // The catalogue's libraries, in catalogue order, with their state in `thirdPartyFolder`.
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder);
+QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& thirdPartyFolder);
 
 // The same for libraries already known by name, with their catalogue versions by
 // lower-case name (as profile::readSections gives them, the version at `versionIndex`).

@@ -81,7 +81,7 @@ FileResult writeIfChanged(const QString& folder, const QString& file, const QByt
 
 } // namespace
 
-QStringList chooseLibraries(const QByteArray& catalogue, const QStringList& named,
+QStringList chooseLibraries(const catalogue::Catalogue& catalogue, const QStringList& named,
                             const QString& thirdParty, bool withNeeds, QStringList* unknown)
 {
     const deps::Graph graph = deps::Graph::fromCatalogue(catalogue);
@@ -114,7 +114,7 @@ QStringList chooseLibraries(const QByteArray& catalogue, const QStringList& name
     return withTheirNeeds;
 }
 
-QStringList archiveFiles(const QByteArray& catalogue, const QStringList& libraries)
+QStringList archiveFiles(const catalogue::Catalogue& catalogue, const QStringList& libraries)
 {
     QStringList files;
     QSet<QString> seen;
@@ -127,7 +127,7 @@ QStringList archiveFiles(const QByteArray& catalogue, const QStringList& librari
     };
     for (const QString& library : libraries)
         add(library);
-    for (const catalogue::Event& event : catalogue::parse(catalogue)) {
+    for (const catalogue::Event& event : catalogue.notices()) {
         if (event.kind != catalogue::Event::Kind::Example)
             continue;
         if (const auto entry = entrykey::parse(event.text);

@@ -35,12 +35,12 @@ struct FileResult
 // Which libraries a kit holds: those named (each must be listed; the others go to
 // `unknown`), else with `thirdParty` those installed there, else all; with `withNeeds`
 // followed by what they need (依赖库), each before the library that needs it.
-QStringList chooseLibraries(const QByteArray& catalogue, const QStringList& named,
+QStringList chooseLibraries(const catalogue::Catalogue& catalogue, const QStringList& named,
                             const QString& thirdParty, bool withNeeds, QStringList* unknown);
 
 // The archive files of `libraries` (in that order), then those of every shared example
 // the catalogue lists; each once.
-QStringList archiveFiles(const QByteArray& catalogue, const QStringList& libraries);
+QStringList archiveFiles(const catalogue::Catalogue& catalogue, const QStringList& libraries);
 
 struct Hooks
 {

@@ -27,13 +27,13 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
         const platform::Message question{
             QStringLiteral("只复制【%1】中已安装的库吗？\n选“否”复制全部 %2 个库。")
                 .arg(board)
-                .arg(deps::Graph::fromCatalogue(accepted.catalogue).libraries().size()),
+                .arg(deps::Graph::fromCatalogue(accepted.contents()).libraries().size()),
             platform::MsgIcon::Question, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
         boardOnly = platform::showMessage(m_owner, question) == platform::MsgAnswer::Yes;
     }
     const QStringList files =
-        kit::archiveFiles(accepted.catalogue,
-                          kit::chooseLibraries(accepted.catalogue, {},
+        kit::archiveFiles(accepted.contents(),
+                          kit::chooseLibraries(accepted.contents(), {},
                                                boardOnly ? thirdParty : QString(), true, nullptr));
     kit::Hooks hooks;
     int index = 0;
