@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
     }
 
     Form1 form(dir.path());
-    form.currentVersion = QStringLiteral("1.0");
+    form.state().currentVersion = QStringLiteral("1.0");
     form.Text8->setText(QDir::toNativeSeparators(dir.filePath(QStringLiteral("V/Varnoa.exe"))));
     form.Combo2->addItem(QStringLiteral("uno"));
     form.resize(form.sizeHint());
@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     bench::report("one keystroke in the search box, painted (median of 21)", filter, "<= 8 ms");
     form.SearchBox->clear();
     form.List2->setCurrentRow(form.List2->count() - 1);
-    const double info = bench::medianMs(21, [&] { form.libraryInfo().List2_Click(); });
+    const double info = bench::medianMs(21, [&] { form.libraryManager().List2_Click(); });
     bench::report("ShowLibraryInfo, last library (median of 21)", info, "< 10 ms");
     return form.List2->count() == 10000 ? 0 : 1;
 }

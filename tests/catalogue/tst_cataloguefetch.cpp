@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueActions.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
+#include "catalogue/LibraryManager.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Links.h"
@@ -118,7 +119,7 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
     QVERIFY(form.Label2->isHidden()); // nothing has failed (yet)
     // The user reads a library meanwhile.
     form.List2->setCurrentRow(1);
-    form.libraryInfo().List2_Click();
+    form.libraryManager().List2_Click();
     QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.0")));
 
     start.answer({200,
@@ -327,9 +328,9 @@ void TestCatalogueFetch::fetch()
 
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.transferTimeoutMs = 500;
-    form.currentVersion = QStringLiteral("1.0");
-    form.catalogueUrl = form.libraryServerBase() + QStringLiteral("KU.txt");
+    form.state().transferTimeoutMs = 500;
+    form.state().currentVersion = QStringLiteral("1.0");
+    form.catalogue().setCatalogueUrl(form.state().libraryServerBase() + QStringLiteral("KU.txt"));
     if (refresh)
         form.catalogue().Command10_Click();
     else
@@ -358,10 +359,10 @@ void TestCatalogueFetch::validFetchFillsEverything()
     f.server.serve(QStringLiteral("/KU.txt"), sampleCatalogue());
     Form1& form = *f.form;
     const HttpServer& server = f.server;
-    form.currentVersion = QStringLiteral("1.0");
+    form.state().currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     testing::waitForCatalogue(form);
-    QCOMPARE(form.catalogueUrl, server.base() + QStringLiteral("KU.txt"));
+    QCOMPARE(form.catalogue().catalogueUrl(), server.base() + QStringLiteral("KU.txt"));
     QCOMPARE(testing::items(form.List2),
              QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
     QCOMPARE(testing::items(form.List5), QStringList{QStringLiteral("站点[http://s.example/]")});
@@ -370,7 +371,7 @@ void TestCatalogueFetch::validFetchFillsEverything()
     QCOMPARE(form.Label20->text(), QStringLiteral("库更新时间:2026年12月2日"));
     QCOMPARE(form.Label51->text(), QStringLiteral("最新版本：V1.0版"));
     QCOMPARE(form.Label52->text(), QStringLiteral("更新日期：2026年12月1日"));
-    QCOMPARE(form.latestVersion, QStringLiteral("1.0"));
+    QCOMPARE(form.catalogue().latestVersion(), QStringLiteral("1.0"));
     QVERIFY(form.Label1->isHidden());
 }
 
@@ -381,7 +382,7 @@ void TestCatalogueFetch::refreshTwiceGivesNoDuplicatesAndSameCache()
     Form1& form = *f.form;
     const testing::TempProgram& program = f.program;
     const HttpServer& server = f.server;
-    form.currentVersion = QStringLiteral("1.0");
+    form.state().currentVersion = QStringLiteral("1.0");
     form.catalogue().Command9_Click();
     testing::waitForCatalogue(form);
     const QByteArray first = testing::readFile(program.cacheFile());
@@ -422,8 +423,8 @@ void TestCatalogueFetch::versionQuestion()
     if (answerYes)
         boxes.answer(platform::MsgAnswer::Yes);
     Form1 form(program.folder());
-    form.currentVersion = QStringLiteral("1.0");
-    form.catalogueUrl = server.base() + QStringLiteral("KU.txt");
+    form.state().currentVersion = QStringLiteral("1.0");
+    form.catalogue().setCatalogueUrl(server.base() + QStringLiteral("KU.txt"));
     form.catalogue().Command10_Click();
     testing::waitForCatalogue(form);
 
@@ -447,18 +448,18 @@ void TestCatalogueFetch::marqueeScrollsOutAndReenters()
     form.Label18->setText(QStringLiteral("很长的公告").repeated(20));
     form.Label18->adjustSize();
     form.catalogue().placeMarqueeAtRight();
-    const int start = form.marqueeLeft;
+    const int start = form.catalogue().marqueeLeft();
     QCOMPARE(start, form.Frame12->width() * 15);
     form.catalogue().Timer1_Timer();
-    QCOMPARE(form.marqueeLeft, start - 20);
+    QCOMPARE(form.catalogue().marqueeLeft(), start - 20);
     int ticks = 1;
-    while (form.marqueeLeft != start && ticks < 100000) {
-        QVERIFY(form.marqueeLeft >= -form.Label18->width() * 15 - 20);
+    while (form.catalogue().marqueeLeft() != start && ticks < 100000) {
+        QVERIFY(form.catalogue().marqueeLeft() >= -form.Label18->width() * 15 - 20);
         form.catalogue().Timer1_Timer();
         ++ticks;
     }
     // It went all the way out at the left before coming back at the right edge.
-    QCOMPARE(form.marqueeLeft, start);
+    QCOMPARE(form.catalogue().marqueeLeft(), start);
     QVERIFY(ticks * 20 > start + form.Label18->width() * 15);
 }
 

@@ -82,11 +82,11 @@ struct Fixture : testing::WindowFixture
         program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
         settingsBefore = testing::readFile(program.settingsFile());
         testing::writeFile(program.cacheFile(), kOldCache);
-        form->transferTimeoutMs = 700;
-        form->maxCatalogueBytes = 1024 * 1024;
-        form->maxDownloadBytes = 1024 * 1024;
-        form->currentVersion = QStringLiteral("1.0");
-        form->catalogueUrl = server.base() + QStringLiteral("KU.txt");
+        form->state().transferTimeoutMs = 700;
+        form->state().maxCatalogueBytes = 1024 * 1024;
+        form->state().maxDownloadBytes = 1024 * 1024;
+        form->state().currentVersion = QStringLiteral("1.0");
+        form->catalogue().setCatalogueUrl(server.base() + QStringLiteral("KU.txt"));
     }
     QString board() const { return varnoa.boardsFolder() + QStringLiteral("/uno"); }
     void installOldLibrary() const

@@ -1,6 +1,8 @@
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
+#include "catalogue/LibraryManager.h"
+#include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "support/TestSupport.h"
 
@@ -136,17 +138,18 @@ void TestLibraryInfo::panelFromRealFiles()
     if (!installedVersion.isEmpty())
         varnoa.addLibrary(QStringLiteral("uno"), library, installedVersion);
     Form1 form(program.folder());
-    form.accepted.catalogue =
+    testing::setCatalogue(
+        form,
         testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
-                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")});
+                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")}));
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
     form.List3->addItem(library);
     form.List3->setCurrentRow(0);
-    form.libraryInfo().List3_Click();
+    form.boardLibraries().List3_Click();
 
     QCOMPARE(form.Frame7->title(), QStringLiteral("本地库信息"));
-    QCOMPARE(form.selectedLibrary, library);
+    QCOMPARE(form.state().selectedLibrary(), library);
     QVERIFY(!form.Text11->isHidden());
     QStringList shown;
     const std::pair<const char*, QPushButton*> buttons[] = {{"13", form.Command13},
@@ -166,9 +169,10 @@ void TestLibraryInfo::keyboardSelectionShowsTheLibrary()
 {
     testing::TempProgram program;
     Form1 form(program.folder());
-    form.accepted.catalogue = testing::catalogueText(
-        {QStringLiteral("公告：x"), QStringLiteral("[Alpha] "), QStringLiteral("库名=Alpha"),
-         QStringLiteral("[Beta] "), QStringLiteral("库名=Beta")});
+    testing::setCatalogue(
+        form, testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Alpha] "),
+                                      QStringLiteral("库名=Alpha"), QStringLiteral("[Beta] "),
+                                      QStringLiteral("库名=Beta")}));
     form.Combo2->addItem(QStringLiteral("uno"));
     form.List2->libraries().setNames({QStringLiteral("Alpha"), QStringLiteral("Beta")});
     form.show();
@@ -176,7 +180,7 @@ void TestLibraryInfo::keyboardSelectionShowsTheLibrary()
     QTest::keyClick(form.List2, Qt::Key_Down); // onto Alpha
     QTest::keyClick(form.List2, Qt::Key_Down); // onto Beta
     QCOMPARE(form.List2->currentName(), std::optional<QString>(QStringLiteral("Beta")));
-    QCOMPARE(form.selectedLibrary, QStringLiteral("Beta"));
+    QCOMPARE(form.state().selectedLibrary(), QStringLiteral("Beta"));
     QVERIFY(form.Text11->toPlainText().startsWith(QStringLiteral("库名：Beta")));
 }
 
@@ -197,7 +201,7 @@ void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
     form.Combo2->addItem(QStringLiteral("uno"));
     form.List3->addItem(QStringLiteral("Big"));
     form.List3->setCurrentRow(0);
-    form.libraryInfo().List3_Click();
+    form.boardLibraries().List3_Click();
     QVERIFY(!form.Text11->toPlainText().contains(QStringLiteral("本地版本")));
     QVERIFY(
         form.Text11->toPlainText().contains(QStringLiteral("适用板卡："))); // read as not installed

@@ -351,7 +351,7 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
     QVERIFY(f.form->catalogue().Command3_Click());
     f.form->boardLibraries().Combo2_Click();
     f.form->List3->setCurrentRow(0);
-    f.form->libraryInfo().List3_Click();
+    f.form->boardLibraries().List3_Click();
     QVERIFY(!f.form->Uninstall->isHidden());
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
@@ -380,7 +380,7 @@ void TestLibraryManager::panelFollowsBoardChange()
     QVERIFY(f.form->catalogue().Command3_Click());
     f.form->boardLibraries().Combo2_Click();
     f.form->List3->setCurrentRow(0);
-    f.form->libraryInfo().List3_Click();
+    f.form->boardLibraries().List3_Click();
     QVERIFY(!f.form->Uninstall->isHidden());
     // Another board without the library: 卸载 goes, the panel says it is not installed.
     f.form->Combo2->addItem(QStringLiteral("esp32"));
@@ -408,7 +408,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
 
     // Install: the panel stops offering 安装库 and shows the installed version.
     f.form->List2->setCurrentRow(0); // 舵机库, not installed
-    f.form->libraryInfo().List2_Click();
+    f.form->libraryManager().List2_Click();
     QVERIFY(!f.form->Command13->isHidden());
     f.boxes.answer(platform::MsgAnswer::Yes);    // for "Arduino UNO、ESP32", install anyway
     f.boxes.answer(platform::MsgAnswer::Ok);     // install
@@ -421,7 +421,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
 
     // 全部更新: Sensor shown as updatable, then as installed in its new version.
     f.form->List2->setCurrentRow(2);
-    f.form->libraryInfo().List2_Click();
+    f.form->libraryManager().List2_Click();
     QVERIFY(!f.form->Command19->isHidden());
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);

@@ -1,15 +1,17 @@
-// The library manager's removal and rollback, built with its state object alone: the
-// controls they read, the Varnoa location, and services that record what the handler
-// asked the window to do afterwards.
+// The library manager's removal and rollback, built with its state object alone: its
+// own controls, the Varnoa location and board as facts of the state, and a record of
+// the work the handler asked of the others afterwards.
+#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "locallibs/KeptCopies.h"
 #include "settings/DataPaths.h"
 #include "support/StateOnly.h"
 #include "support/TestSupport.h"
 
-#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,9 +22,8 @@ struct Fixture
     Fixture() : state(program.folder())
     {
         varnoa.addBoard(QStringLiteral("uno"));
-        state.Text8->setText(varnoa.exe());
-        state.Combo2 = new QComboBox(&state);
-        state.Combo2->addItem(QStringLiteral("uno"));
+        state.setHostPath(varnoa.exe());
+        state.setBoard(QStringLiteral("uno"));
     }
 
     QString thirdParty() const { return varnoa.thirdParty(QStringLiteral("uno")); }
@@ -31,6 +32,12 @@ struct Fixture
     testing::TempVarnoa varnoa;
     testing::ScriptedMessages boxes;
     testing::StateOnly state;
+    LibraryListView list;
+    QLineEdit search;
+    QCheckBox onlyUpdatable;
+    QLabel noMatch;
+    QLabel count;
+    LibraryManager manager{state, {&list, &search, &onlyUpdatable, &noMatch, &count}};
 };
 
 } // namespace
@@ -71,12 +78,12 @@ void TestLibraryManagerHandler::uninstall()
     testing::writeFile(f.thirdParty() + QStringLiteral("/Sensor/readme.txt"),
                        testing::toGbk(QStringLiteral("[Sensor]\r\n库名=Sensor\r\n库版本=1.0\r\n"
                                                      "依赖库=Bus\r\n")));
-    f.state.selectedLibrary = library;
+    f.state.chooseLibrary(library, WindowState::ChosenIn::Installed);
     const bool yes = answer == 1;
     f.boxes.answer(question.startsWith(QStringLiteral("是否"))
                        ? (yes ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel)
                        : (yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No));
-    LibraryManager(f.state).uninstall();
+    f.manager.uninstall();
     QCOMPARE(f.boxes.texts().first(), question);
     QCOMPARE(QFileInfo::exists(f.thirdParty() + QLatin1Char('/') + library), !removed);
     // The lists and the panel follow through the window's services, nothing else.
@@ -94,16 +101,16 @@ void TestLibraryManagerHandler::rollback()
                        testing::toGbk(QStringLiteral("[Led]\r\n库名=Led\r\n库版本=1.0\r\n")));
     const DataPaths paths(f.program.folder());
     QCOMPARE(keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Led"), old), QString());
-    f.state.selectedLibrary = QStringLiteral("Led");
+    f.state.chooseLibrary(QStringLiteral("Led"), WindowState::ChosenIn::Installed);
 
     f.boxes.answer(platform::MsgAnswer::Cancel);
-    LibraryManager(f.state).rollback();
+    f.manager.rollback();
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("是否确定将【Led】回退到 1.0 版？")});
     QVERIFY(f.state.calls.isEmpty());
 
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);
-    LibraryManager(f.state).rollback();
+    f.manager.rollback();
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("已将【Led】回退到 1.0 版"));
     QVERIFY(testing::readFile(f.thirdParty() + QStringLiteral("/Led/readme.txt")).contains("1.0"));
     QCOMPARE(f.state.calls, (QStringList{"refreshInstalledList", "showLibraryInfo"}));

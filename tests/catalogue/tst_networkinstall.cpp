@@ -1,6 +1,8 @@
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
+#include "catalogue/LibraryManager.h"
 #include "catalogue/NetworkInstall.h"
+#include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
@@ -41,7 +43,7 @@ Entries libraryArchive(const QString& name)
 
 struct Fixture : testing::WindowFixture
 {
-    Fixture() : WindowFixture({kBoard}) { form->transferTimeoutMs = 2000; }
+    Fixture() : WindowFixture({kBoard}) { form->state().transferTimeoutMs = 2000; }
     void select(const QString& library) { testing::offerLibrary(*form, library); }
 };
 
@@ -241,11 +243,13 @@ void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
 void TestNetworkInstall::dependenciesInTheWindow()
 {
     Fixture f;
-    f.form->accepted.catalogue = testing::catalogueText(
-        {QStringLiteral("公告：x"), QStringLiteral("[A] "), QStringLiteral("库名=A"),
-         QStringLiteral("库版本=1.0"), QStringLiteral("依赖库=B、C"), QStringLiteral("[B] "),
-         QStringLiteral("库名=B"), QStringLiteral("库版本=1.0"), QStringLiteral("[C] "),
-         QStringLiteral("库名=C"), QStringLiteral("库版本=2.0")});
+    testing::setCatalogue(
+        *f.form,
+        testing::catalogueText(
+            {QStringLiteral("公告：x"), QStringLiteral("[A] "), QStringLiteral("库名=A"),
+             QStringLiteral("库版本=1.0"), QStringLiteral("依赖库=B、C"), QStringLiteral("[B] "),
+             QStringLiteral("库名=B"), QStringLiteral("库版本=1.0"), QStringLiteral("[C] "),
+             QStringLiteral("库名=C"), QStringLiteral("库版本=2.0")}));
     for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
         const QString needs =
             name == QLatin1String("A") ? QStringLiteral("依赖库=B、C\r\n") : QString();
@@ -255,10 +259,9 @@ void TestNetworkInstall::dependenciesInTheWindow()
                 name + QStringLiteral("/readme.txt"),
                 testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name) +
                                needs))}));
-        f.form->List2->libraries().setNames(f.form->List2->libraries().names() + QStringList{name});
     }
     f.form->List2->setCurrentRow(0);
-    f.form->libraryInfo().List2_Click();
+    f.form->libraryManager().List2_Click();
     QVERIFY2(f.form->Text11->toPlainText().contains(
                  QStringLiteral("适用板卡：\n依赖库：B（未安装）、C（未安装）")),
              qPrintable(f.form->Text11->toPlainText()));
@@ -273,14 +276,14 @@ void TestNetworkInstall::dependenciesInTheWindow()
 
     // C's catalogue version is newer than the one C's archive installed.
     f.form->List2->setCurrentRow(0);
-    f.form->libraryInfo().List2_Click();
+    f.form->libraryManager().List2_Click();
     QVERIFY2(
         f.form->Text11->toPlainText().contains(QStringLiteral("依赖库：B（已安装）、C（可更新）")),
         qPrintable(f.form->Text11->toPlainText()));
 
     f.boxes.clear();
     f.form->List3->setCurrentRow(1);
-    f.form->libraryInfo().List3_Click();
+    f.form->boardLibraries().List3_Click();
     f.boxes.answer(platform::MsgAnswer::No);
     QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("【A】依赖【B】，仍要卸载吗？")});
@@ -295,12 +298,13 @@ void TestNetworkInstall::rollbackInThePanel()
     f.varnoa.addLibrary(kBoard, QStringLiteral("DemoLib"), QStringLiteral("1.0"));
     f.server.serve(QStringLiteral("/DemoLib.zip"),
                    zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
-    f.form->accepted.catalogue =
+    testing::setCatalogue(
+        *f.form,
         testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[DemoLib] "),
-                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.0")});
+                                QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.0")}));
     f.form->List2->libraries().setNames({QStringLiteral("DemoLib")});
     f.form->List2->setCurrentRow(0);
-    f.form->libraryInfo().List2_Click();
+    f.form->libraryManager().List2_Click();
     QVERIFY(f.form->Rollback->isHidden());
 
     f.boxes.answer(platform::MsgAnswer::Ok);

@@ -52,7 +52,7 @@ void TestOpeners::targets()
     Form1 form(program.folder());
     form.Text8->setText(testing::native(QStringLiteral("/V/Varnoa.exe")));
     form.Combo2->addItem(board);
-    form.selectedLibrary = QStringLiteral("Servo");
+    form.state().chooseLibrary(QStringLiteral("Servo"), WindowState::ChosenIn::Installed);
     Openers& o = form.openers();
     const std::map<QString, void (Openers::*)()> handlers = {
         {"21", &Openers::Command21_Click},   {"101", &Openers::Command101_Click},
@@ -94,7 +94,7 @@ void TestOpeners::unsafeLibraryNamesOpenNothing()
     Form1 form(program.folder());
     form.Text8->setText(testing::native(QStringLiteral("/V/Varnoa.exe")));
     form.Combo2->addItem(QStringLiteral("esp32"));
-    form.selectedLibrary = name;
+    form.state().chooseLibrary(name, WindowState::ChosenIn::Installed);
     Openers& o = form.openers();
     for (auto handler :
          {&Openers::Command101_Click, &Openers::Command102_Click, &Openers::Command200_Click,

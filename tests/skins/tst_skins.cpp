@@ -305,14 +305,14 @@ void TestSkins::shippedSkinsReadWell()
     window.skins().LoadSkinList();
     window.List4->setCurrentItem(window.List4->findItems(file, Qt::MatchExactly).value(0));
     window.skins().List4_Click();
-    QCOMPARE(window.statusInstalled,
+    QCOMPARE(window.statusInstalled(),
              QColor(form.value(QStringLiteral("qproperty-statusInstalled"))));
-    QCOMPARE(window.statusUpdatable,
+    QCOMPARE(window.statusUpdatable(),
              QColor(form.value(QStringLiteral("qproperty-statusUpdatable"))));
     skin::SkinH_Attach();
     window.List4->setCurrentItem(nullptr);
     window.skins().List4_Click();
-    QCOMPARE(window.statusInstalled, Form1::plainInstalled());
+    QCOMPARE(window.statusInstalled(), WindowState::plainInstalled());
 }
 
 void TestSkins::gbkSkinFileIsRead()

@@ -232,12 +232,20 @@ QByteArray catalogueText(const QStringList& lines)
     return out;
 }
 
+void setCatalogue(Form1& form, const QByteArray& catalogue)
+{
+    acceptance::Accepted accepted;
+    accepted.catalogue = catalogue;
+    form.state().setAccepted(accepted);
+}
+
 void offerLibrary(Form1& form, const QString& library)
 {
-    if (form.accepted.catalogue.isEmpty())
-        form.accepted.catalogue = catalogueText({QStringLiteral("公告：x")});
-    form.accepted.catalogue += catalogueText({QLatin1Char('[') + library + QStringLiteral("] ")});
-    form.List2->libraries().setNames(form.List2->libraries().names() + QStringList{library});
+    acceptance::Accepted accepted = form.state().accepted();
+    if (accepted.catalogue.isEmpty())
+        accepted.catalogue = catalogueText({QStringLiteral("公告：x")});
+    accepted.catalogue += catalogueText({QLatin1Char('[') + library + QStringLiteral("] ")});
+    form.state().setAccepted(accepted); // the network list follows
     form.List2->setCurrentRow(form.List2->count() - 1);
 }
 

@@ -129,6 +129,9 @@ private:
 // A catalogue in GBK with CR LF line ends.
 QByteArray catalogueText(const QStringList& lines);
 
+// Makes `catalogue` the window's accepted catalogue, as a fetch does: the lists follow.
+void setCatalogue(Form1& form, const QByteArray& catalogue);
+
 // Puts a library into the window's accepted catalogue (a section of its own) and the
 // network list, and selects it: what a fetched catalogue listing it would do.
 void offerLibrary(Form1& form, const QString& library);

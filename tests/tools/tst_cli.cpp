@@ -353,7 +353,7 @@ void TestCli::windowAndCommandLineAgree()
 
     f.form->Combo2->addItem(board);
     f.form->Combo2->setCurrentText(board);
-    f.form->catalogueUrl = f.server.base() + QStringLiteral("KU.txt");
+    f.form->catalogue().setCatalogueUrl(f.server.base() + QStringLiteral("KU.txt"));
     f.form->catalogue().Command10_Click();
     testing::waitForCatalogue(*f.form);
     f.boxes.clear();

@@ -7,18 +7,18 @@
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/ServerAddress.h"
+#include "mainwindow/Links.h"
 #include "mainwindow/WindowState.h"
 #include "platform/ClickableLabel.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowLayout.h"
 #include "settings/AtomicWrite.h"
 
 #include <QFile>
 
 #include <QGroupBox>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -28,7 +28,12 @@ const QString kParseFailed = QStringLiteral("库文件更新解析失败！请�
 
 } // namespace
 
-CatalogueActions::CatalogueActions(WindowState& form) : m_form(form) {}
+CatalogueActions::CatalogueActions(WindowState& state, const Controls& controls)
+    : m_state(state), m_controls(controls)
+{
+    for (ClickableLabel* label : {m_controls.Label18, m_controls.Label1})
+        QObject::connect(label, &ClickableLabel::clicked, label, [] { Links::openHelpPage(); });
+}
 
 // A transfer still running when the window goes is aborted: nothing is written.
 CatalogueActions::~CatalogueActions() = default;
@@ -37,8 +42,8 @@ void CatalogueActions::Command9_Click()
 {
     if (isFetching())
         return; // one fetch at a time
-    m_form.catalogueUrl = server::fileUrl(m_form.libraryServerBase(), QStringLiteral("KU.txt"))
-                              .toString(QUrl::FullyEncoded);
+    m_catalogueUrl = server::fileUrl(m_state.libraryServerBase(), QStringLiteral("KU.txt"))
+                         .toString(QUrl::FullyEncoded);
     fetch(Mode::Startup);
 }
 
@@ -56,24 +61,23 @@ void CatalogueActions::Command10_Click()
     fetch(Mode::Refresh);
 }
 
-bool CatalogueActions::readCache()
+bool CatalogueActions::readCache(acceptance::Accepted& accepted)
 {
     QString problem;
-    m_form.accepted =
-        acceptance::fromCache(m_form.paths(), !m_form.publicKey().isEmpty(), &problem);
+    accepted = acceptance::fromCache(m_state.paths(), !m_state.publicKey().isEmpty(), &problem);
     if (!problem.isEmpty())
-        platform::notify(&m_form, problem + QStringLiteral("，无法显示！请联系库服务器的管理员。"),
+        platform::notify(m_state.window(),
+                         problem + QStringLiteral("，无法显示！请联系库服务器的管理员。"),
                          platform::MsgIcon::Error);
     return problem.isEmpty();
 }
 
 void CatalogueActions::showCache()
 {
-    readCache();
-    if (!m_form.accepted.catalogue.isEmpty()) {
-        applyEvents(m_form.accepted.catalogue);
-        m_form.refreshStatuses();
-    }
+    acceptance::Accepted accepted;
+    readCache(accepted);
+    if (!accepted.catalogue.isEmpty())
+        show(accepted);
 }
 
 void CatalogueActions::failedQuietly(const http::Result& result)
@@ -82,15 +86,15 @@ void CatalogueActions::failedQuietly(const http::Result& result)
     const QString line =
         QStringLiteral("无法更新库列表，") +
         (result.ok ? QStringLiteral("库服务器返回的不是库列表") : http::errorLine(result));
-    m_form.FetchState->setText(result.ok ? QStringLiteral("不是库列表")
-                                         : http::reason(result.code));
-    m_form.FetchState->setToolTip(line);
-    m_form.FetchState->show();
-    m_form.Label2->setToolTip(line);
-    m_form.Label2->setAccessibleDescription(line);
-    m_form.Label2->show();
+    m_controls.FetchState->setText(result.ok ? QStringLiteral("不是库列表")
+                                             : http::reason(result.code));
+    m_controls.FetchState->setToolTip(line);
+    m_controls.FetchState->show();
+    m_controls.Label2->setToolTip(line);
+    m_controls.Label2->setAccessibleDescription(line);
+    m_controls.Label2->show();
     layoutVersionFrame();
-    askVersionQuestion(m_form.latestVersion);
+    askVersionQuestion(m_latestVersion);
 }
 
 void CatalogueActions::layoutVersionFrame()
@@ -99,12 +103,12 @@ void CatalogueActions::layoutVersionFrame()
     // frame: the visible ones in a row, each whole, none reaching into the update count.
     // What does not fit waits (the new-version link, while a failure is shown).
     const int gap = 8;
-    int x = m_form.FetchState->x();
-    const int end = m_form.UpdatableCount->x() - gap;
-    m_form.Label1->setVisible(m_offerNewVersion);
+    int x = m_controls.FetchState->x();
+    const int end = m_controls.versionRowEnd - gap;
+    m_controls.Label1->setVisible(m_offerNewVersion);
     for (QLabel* label :
-         {static_cast<QLabel*>(m_form.FetchState), static_cast<QLabel*>(m_form.Label2),
-          static_cast<QLabel*>(m_form.Label1)}) {
+         {static_cast<QLabel*>(m_controls.FetchState), static_cast<QLabel*>(m_controls.Label2),
+          static_cast<QLabel*>(m_controls.Label1)}) {
         if (label->isHidden())
             continue;
         label->adjustSize();
@@ -119,25 +123,25 @@ void CatalogueActions::layoutVersionFrame()
 
 void CatalogueActions::failed(const QString& text)
 {
-    platform::notify(&m_form, text, platform::MsgIcon::Error);
-    m_form.Label2->show();
+    platform::notify(m_state.window(), text, platform::MsgIcon::Error);
+    m_controls.Label2->show();
     layoutVersionFrame();
     // No fresh catalogue this time: the cached one may still say a newer version exists.
-    askVersionQuestion(m_form.latestVersion);
+    askVersionQuestion(m_latestVersion);
 }
 
 void CatalogueActions::showFetching(bool running)
 {
     if (running) {
-        m_form.Label2->hide(); // no failure to report while the fetch is under way
-        m_form.Label2->setToolTip(QString());
-        m_form.Label2->setAccessibleDescription(QString());
-        m_form.FetchState->setToolTip(QString());
-        m_form.FetchState->setText(QStringLiteral("正在更新库列表…"));
+        m_controls.Label2->hide(); // no failure to report while the fetch is under way
+        m_controls.Label2->setToolTip(QString());
+        m_controls.Label2->setAccessibleDescription(QString());
+        m_controls.FetchState->setToolTip(QString());
+        m_controls.FetchState->setText(QStringLiteral("正在更新库列表…"));
     }
-    m_form.FetchState->setVisible(running);
+    m_controls.FetchState->setVisible(running);
     layoutVersionFrame();
-    m_form.FetchCancel->setVisible(running);
+    m_controls.FetchCancel->setVisible(running);
 }
 
 void CatalogueActions::cancelFetch()
@@ -149,26 +153,26 @@ void CatalogueActions::cancelFetch()
 void CatalogueActions::fetch(Mode mode)
 {
     http::Options options;
-    options.timeoutMs = m_form.transferTimeoutMs;
-    options.maxBodyBytes = m_form.maxCatalogueBytes;
+    options.timeoutMs = m_state.transferTimeoutMs;
+    options.maxBodyBytes = m_state.maxCatalogueBytes;
     // Further servers (kuDizhi "a;b") are asked in order when one will not do.
     QList<QUrl> fallbacks;
-    const QUrl first(m_form.catalogueUrl);
-    for (const QString& base : m_form.libraryServerBases()) {
+    const QUrl first(m_catalogueUrl);
+    for (const QString& base : m_state.libraryServerBases()) {
         const QUrl url = server::fileUrl(base, QStringLiteral("KU.txt"));
         if (url != first)
             fallbacks << url;
     }
-    m_transfer = std::make_unique<CatalogueFetch>(m_form.network(), first, m_form.publicKey(),
+    m_transfer = std::make_unique<CatalogueFetch>(m_state.network(), first, m_state.publicKey(),
                                                   options, nullptr, fallbacks);
     // Unchanged files are not fetched again (304); they are checked all the same.
-    m_transfer->setConditional(acceptance::conditional(m_form.paths()));
-    const DataPaths paths = m_form.paths();
-    const bool keyed = !m_form.publicKey().isEmpty();
+    m_transfer->setConditional(acceptance::conditional(m_state.paths()));
+    const DataPaths paths = m_state.paths();
+    const bool keyed = !m_state.publicKey().isEmpty();
     m_transfer->setJudge([paths, keyed](const CatalogueFetch::Result& fetched) {
         return acceptance::judge(paths, fetched, keyed).reason;
     });
-    QObject::connect(m_transfer.get(), &CatalogueFetch::finished, &m_form,
+    QObject::connect(m_transfer.get(), &CatalogueFetch::finished, m_state.window(),
                      [this, mode] { fetched(mode); });
     showFetching(true);
     m_transfer->start();
@@ -181,14 +185,15 @@ void CatalogueActions::fetched(Mode mode)
     m_transfer.release()->deleteLater(); // we are inside its signal
     showFetching(false);
     if (result.cancelled()) {
-        platform::notify(&m_form, QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
-        m_form.Label2->show(); // to try again
+        platform::notify(m_state.window(),
+                         QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
+        m_controls.Label2->show(); // to try again
         layoutVersionFrame();
         return;
     }
     const QString trapText = mode == Mode::Refresh ? kUpdateFailed : kParseFailed;
     // Offline at start with a cached catalogue shown: nothing to interrupt the user for.
-    const bool quiet = mode == Mode::Startup && !m_form.accepted.catalogue.isEmpty();
+    const bool quiet = mode == Mode::Startup && !m_state.accepted().catalogue.isEmpty();
     // No answer at all (no connection, timeout, a certificate that does not hold): the
     // operation's error trap.
     if (!result.ok && result.code < 0) {
@@ -207,7 +212,7 @@ void CatalogueActions::fetched(Mode mode)
     }
     acceptance::Accepted accepted;
     const acceptance::Verdict verdict =
-        acceptance::accept(m_form.paths(), fetchResult, !m_form.publicKey().isEmpty(), accepted);
+        acceptance::accept(m_state.paths(), fetchResult, !m_state.publicKey().isEmpty(), accepted);
     switch (verdict.refusal) {
     case acceptance::Refusal::None:
         break;
@@ -224,193 +229,138 @@ void CatalogueActions::fetched(Mode mode)
     case acceptance::Refusal::Replayed:
         // Nothing that does not vouch for itself replaces the cache.
         platform::notify(
-            &m_form,
+            m_state.window(),
             QStringLiteral(
                 "库列表校验失败，已保留原有的库列表：\n%1\n请稍后重试，或联系库服务器的管理员。")
                 .arg(verdict.reason),
             platform::MsgIcon::Error);
-        m_form.Label2->show();
+        m_controls.Label2->show();
         layoutVersionFrame();
         return;
     }
-    m_form.accepted = accepted;
-    m_form.activeServerBase = fetchResult.url.resolved(QUrl(QStringLiteral("."))).toString();
-    m_form.Label2->hide();
-    m_form.Label2->setToolTip(QString());
+    m_state.activeServerBase = fetchResult.url.resolved(QUrl(QStringLiteral("."))).toString();
+    m_controls.Label2->hide();
+    m_controls.Label2->setToolTip(QString());
     m_mayAsk = true;
-    const bool read = showAccepted();
+    const bool read = show(accepted);
     m_mayAsk = false;
     if (!read) {
         failed(trapText);
         return;
     }
     if (mode == Mode::Refresh)
-        platform::notify(&m_form, QStringLiteral("库列表已更新为最新版！"),
+        platform::notify(m_state.window(), QStringLiteral("库列表已更新为最新版！"),
                          platform::MsgIcon::Information);
 }
 
-namespace {
-
-// What a list shows before a refill: the selected entry and how far it is scrolled.
-struct ListView
-{
-    QString current;
-    int scroll = 0;
-};
-
-ListView remember(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return {item ? item->text() : QString(), list->verticalScrollBar()->value()};
-}
-
-void restore(QListWidget* list, const ListView& view)
-{
-    if (!view.current.isEmpty()) {
-        const auto found = list->findItems(view.current, Qt::MatchExactly);
-        if (!found.isEmpty()) {
-            const QSignalBlocker quiet(list); // not a new choice of the user
-            list->setCurrentItem(found.first());
-        }
-    }
-    list->verticalScrollBar()->setValue(view.scroll);
-}
-
-} // namespace
-
 bool CatalogueActions::Command3_Click()
 {
-    if (!readCache()) {
-        m_form.List2->libraries().setNames({});
+    acceptance::Accepted accepted;
+    if (!readCache(accepted)) {
+        m_state.setAccepted({});
         return true; // read, but not shown: no second message about the cache
     }
-    return showAccepted();
+    if (accepted.catalogue.isEmpty()) {
+        m_state.setAccepted({});
+        return false;
+    }
+    return show(accepted);
 }
 
-bool CatalogueActions::showAccepted()
+bool CatalogueActions::show(const acceptance::Accepted& accepted)
 {
-    const std::optional<QString> library = m_form.List2->currentName();
-    const int libraryScroll = m_form.List2->verticalScrollBar()->value();
-    const ListView sites = remember(m_form.List5);
-    const ListView examples = remember(m_form.List6);
-    m_form.List2->libraries().setNames({});
-    m_form.List5->clear();
-    m_form.List6->clear();
-    const QByteArray& catalogue = m_form.accepted.catalogue;
-    if (catalogue.isEmpty())
-        return false;
-    const bool read = applyEvents(catalogue);
-    m_form.refreshStatuses(); // statuses and the filter, kept across refills
-    if (library)
-        m_form.List2->restoreCurrent(*library);
-    m_form.List2->verticalScrollBar()->setValue(libraryScroll);
-    restore(m_form.List5, sites);
-    restore(m_form.List6, examples);
-    // The information panel follows the fresh catalogue.
-    if (!m_form.Text11->isHidden() && !m_form.selectedLibrary.isEmpty())
-        m_form.showLibraryInfo();
-    return read;
+    const catalogue::Catalogue& read = accepted.contents();
+    if (read.libraries().size() > limits::kMaxLibraries) {
+        m_state.setAccepted({});
+        platform::notify(
+            m_state.window(),
+            QStringLiteral(
+                "库列表中有 %1 个库，超过了 %2 个的上限，无法显示！请联系库服务器的管理员。")
+                .arg(read.libraries().size())
+                .arg(limits::kMaxLibraries),
+            platform::MsgIcon::Error);
+        return true; // read, but not shown: no second message about the cache
+    }
+    showHead(read);
+    m_state.setAccepted(accepted);
+    return true;
 }
 
 void CatalogueActions::askVersionQuestion(const QString& latest)
 {
-    if (m_versionAsked || latest.isEmpty() || latest == m_form.currentVersion)
+    if (m_versionAsked || latest.isEmpty() || latest == m_state.currentVersion)
         return;
     m_versionAsked = true;
     const platform::Message question{QStringLiteral("当前版本过低！最新版本为V") + latest +
                                          QStringLiteral("版，是否前往下载最新版？"),
                                      platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
                                      platform::MsgAnswer::Yes};
-    if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Yes)
-        m_form.openHelpPage();
+    if (platform::showMessage(m_state.window(), question) == platform::MsgAnswer::Yes)
+        Links::openHelpPage();
 }
 
-bool CatalogueActions::applyEvents(const QByteArray& file)
+void CatalogueActions::showHead(const catalogue::Catalogue& catalogue)
 {
     using Kind = catalogue::Event::Kind;
-    const std::vector<catalogue::Event> events = catalogue::parse(file);
     m_offerNewVersion = false; // until this catalogue names a newer version
-    const auto count = std::count_if(events.begin(), events.end(), [](const catalogue::Event& e) {
-        return e.kind == Kind::Library;
-    });
-    if (count > limits::kMaxLibraries) {
-        platform::notify(
-            &m_form,
-            QStringLiteral(
-                "库列表中有 %1 个库，超过了 %2 个的上限，无法显示！请联系库服务器的管理员。")
-                .arg(count)
-                .arg(limits::kMaxLibraries),
-            platform::MsgIcon::Error);
-        return true; // read, but not shown: no second message about the cache
-    }
-    QStringList libraries;
-    for (const catalogue::Event& event : events) {
+    for (const catalogue::Event& event : catalogue.notices()) {
         const QString& s = event.text;
         switch (event.kind) {
-        case Kind::Library:
-            libraries.append(s);
-            break;
         case Kind::Version:
-            m_form.latestVersion = s;
-            m_form.Label51->setText(QStringLiteral("最新版本：V") + s + QStringLiteral("版"));
-            if (s != m_form.currentVersion) {
-                m_form.Label1->setText(QStringLiteral("最新版本为") + s +
-                                       QStringLiteral("版,点击下载"));
+            m_latestVersion = s;
+            if (s != m_state.currentVersion) {
+                m_controls.Label1->setText(QStringLiteral("最新版本为") + s +
+                                           QStringLiteral("版,点击下载"));
                 m_offerNewVersion = true;
                 layoutVersionFrame();
                 if (m_mayAsk)
                     askVersionQuestion(s);
             }
             break;
-        case Kind::ProgramDate:
-            m_form.Label52->setText(QStringLiteral("更新日期：") + s);
-            break;
         case Kind::Announcement:
-            m_form.Label18->setText(s);
-            m_form.Label18->adjustSize();
+            m_controls.Label18->setText(s);
+            m_controls.Label18->adjustSize();
             updateMarquee();
             break;
         case Kind::LibraryDate:
-            m_form.Label20->setText(QStringLiteral("库更新时间:") + s);
-            m_form.Label20->adjustSize();
+            m_controls.Label20->setText(QStringLiteral("库更新时间:") + s);
+            m_controls.Label20->adjustSize();
             break;
-        case Kind::Site:
-            m_form.List5->addItem(s);
-            break;
+        case Kind::Library:     // the network list's
+        case Kind::ProgramDate: // the about panel's
+        case Kind::Site:        // the example panels'
         case Kind::Example:
-            m_form.List6->addItem(s);
             break;
         }
     }
-    m_form.List2->libraries().setNames(libraries);
-    return true;
 }
 
 void CatalogueActions::Timer1_Timer()
 {
-    m_form.marqueeLeft -= 20;
-    const int widthTw = m_form.Label18->width() * 15;
-    if (m_form.marqueeLeft < -widthTw)
-        m_form.marqueeLeft = m_form.Frame12->width() * 15;
-    m_form.Label18->move(tw(m_form.marqueeLeft), m_form.Label18->y());
+    m_marqueeLeft -= 20;
+    const int widthTw = m_controls.Label18->width() * 15;
+    if (m_marqueeLeft < -widthTw)
+        m_marqueeLeft = m_controls.Frame12->width() * 15;
+    m_controls.Label18->move(tw(m_marqueeLeft), m_controls.Label18->y());
 }
 
 void CatalogueActions::updateMarquee()
 {
-    const bool fits = m_form.Label18->width() <= m_form.Frame12->width();
-    const bool seen = m_form.isVisible() && !m_form.isMinimized();
+    const bool fits = m_controls.Label18->width() <= m_controls.Frame12->width();
+    const QWidget* window = m_state.window();
+    const bool seen = window && window->isVisible() && !window->isMinimized();
     if (fits) {
-        m_form.marqueeLeft = 0;
-        m_form.Label18->move(0, m_form.Label18->y());
+        m_marqueeLeft = 0;
+        m_controls.Label18->move(0, m_controls.Label18->y());
     }
     if (fits || !seen)
-        m_form.Timer1.stop();
-    else if (!m_form.Timer1.isActive())
-        m_form.Timer1.start(40);
+        m_controls.Timer1->stop();
+    else if (!m_controls.Timer1->isActive())
+        m_controls.Timer1->start(40);
 }
 
 void CatalogueActions::placeMarqueeAtRight()
 {
-    m_form.marqueeLeft = m_form.Frame12->width() * 15;
-    m_form.Label18->move(tw(m_form.marqueeLeft), m_form.Label18->y());
+    m_marqueeLeft = m_controls.Frame12->width() * 15;
+    m_controls.Label18->move(tw(m_marqueeLeft), m_controls.Label18->y());
 }

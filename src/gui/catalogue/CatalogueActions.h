@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/HttpTransfer.h"
 
 #include <QString>
@@ -8,6 +9,11 @@
 
 class WindowState;
 class CatalogueFetch;
+class ClickableLabel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
 
 // Fetching, caching and reading the library catalogue, and the announcement marquee.
 // Fetches run in the background: the window shows what the cache holds at once and stays
@@ -15,7 +21,19 @@ class CatalogueFetch;
 class CatalogueActions
 {
 public:
-    explicit CatalogueActions(WindowState& form);
+    struct Controls
+    {
+        QGroupBox* Frame12 = nullptr;       // the announcement bar
+        ClickableLabel* Label18 = nullptr;  // the announcement; opens the help page
+        QTimer* Timer1 = nullptr;           // moves it
+        ClickableLabel* Label1 = nullptr;   // "最新版本为…版,点击下载"
+        ClickableLabel* Label2 = nullptr;   // the retry link after a failed fetch
+        QLabel* Label20 = nullptr;          // "库更新时间:…"
+        QLabel* FetchState = nullptr;       // "正在更新库列表…" while a fetch runs
+        QPushButton* FetchCancel = nullptr; // ends that fetch
+        int versionRowEnd = 0;              // where the version frame's links must end
+    };
+    CatalogueActions(WindowState& state, const Controls& controls);
     ~CatalogueActions();
 
     void Command9_Click();  // start-up fetch
@@ -31,11 +49,15 @@ public:
     // Ends a running fetch; the lists and the cache stay as they were.
     void cancelFetch();
 
-    // Reads the cached catalogue into the lists and labels, keeping the selected entries
-    // and the scroll positions. False when the cache cannot be read (the callers report it).
+    // Reads the cached catalogue into the window (every list keeps its selected entry
+    // and scroll position). False when the cache cannot be read (the callers report it).
     bool Command3_Click();
-    // The same for the catalogue the window accepted last (WindowState::accepted).
-    bool showAccepted();
+
+    // KU.txt of the library server, set by the start-up fetch (Command9).
+    QString catalogueUrl() const { return m_catalogueUrl; }
+    void setCatalogueUrl(const QString& url) { m_catalogueUrl = url; }
+    QString latestVersion() const { return m_latestVersion; } // from the catalogue
+    int marqueeLeft() const { return m_marqueeLeft; }         // Label18's left edge, in twips
 
     void Timer1_Timer();
     // Puts the announcement at the right end of its bar.
@@ -54,9 +76,13 @@ private:
     void fetch(Mode mode);
     void fetched(Mode mode);
     void showFetching(bool running);
-    bool applyEvents(const QByteArray& file);
-    // The cache into WindowState::accepted; false (with a message) when it is over a budget.
-    bool readCache();
+    // A catalogue into the window: its head into this handler's labels, the rest to
+    // the handlers that show it (WindowState::catalogueChanged). False when it is not
+    // shown (over the library limit).
+    bool show(const acceptance::Accepted& accepted);
+    void showHead(const catalogue::Catalogue& catalogue);
+    // The cache, read; false (with a message) when it is over a budget.
+    bool readCache(acceptance::Accepted& accepted);
     void askVersionQuestion(const QString& latest);
     void failed(const QString& text);
     // A fetch at start that failed while the cache is shown: no box, the retry link and
@@ -65,8 +91,12 @@ private:
     // Places the visible labels of the version frame side by side.
     void layoutVersionFrame();
 
-    WindowState& m_form;
+    WindowState& m_state;
+    Controls m_controls;
     std::unique_ptr<CatalogueFetch> m_transfer;
+    QString m_catalogueUrl; // base + "KU.txt"
+    QString m_latestVersion;
+    int m_marqueeLeft = 0;
     bool m_versionAsked = false;    // at most once per start
     bool m_mayAsk = false;          // while reading a catalogue the question may come from
     bool m_offerNewVersion = false; // the catalogue names a newer version: Label1 is wanted

@@ -2,22 +2,19 @@
 
 #include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
-#include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
-#include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
 #include "mainwindow/WindowState.h"
 #include "platform/WindowLayout.h"
 #include "settings/ProfileFile.h"
 
-#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -29,82 +26,94 @@ QByteArray readAll(const QString& path, qint64 limit)
     return file.open(QIODevice::ReadOnly) ? file.read(limit) : QByteArray();
 }
 
-QString currentText(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item ? item->text() : QString();
-}
-
 } // namespace
 
-void LibraryInfoPanel::List2_Click()
+LibraryInfoPanel::LibraryInfoPanel(WindowState& state, const Controls& controls)
+    : m_state(state), m_controls(controls)
 {
-    m_form.Frame7->setTitle(QStringLiteral("网络库信息"));
-    m_form.selectedLibrary = m_form.List2->currentName().value_or(QString());
-    ShowLibraryInfo();
+    QWidget* panel = m_controls.Frame7;
+    QObject::connect(&m_state, &WindowState::libraryChosen, panel,
+                     [this](WindowState::ChosenIn list) {
+                         m_controls.Frame7->setTitle(list == WindowState::ChosenIn::Network
+                                                         ? QStringLiteral("网络库信息")
+                                                         : QStringLiteral("本地库信息"));
+                         ShowLibraryInfo();
+                     });
+    QObject::connect(&m_state, &WindowState::libraryInfoWanted, panel,
+                     [this] { ShowLibraryInfo(); });
+    // A fresh catalogue or a changed board: the panel shown follows (installed version,
+    // 安装库/更新库, 卸载).
+    const auto follow = [this] {
+        if (isShown() && !m_state.selectedLibrary().isEmpty())
+            ShowLibraryInfo();
+    };
+    QObject::connect(&m_state, &WindowState::catalogueChanged, panel, follow);
+    QObject::connect(&m_state, &WindowState::boardLibrariesChanged, panel, follow);
 }
 
-void LibraryInfoPanel::List3_Click()
+bool LibraryInfoPanel::isShown() const
 {
-    m_form.Frame7->setTitle(QStringLiteral("本地库信息"));
-    m_form.selectedLibrary = currentText(m_form.List3);
-    ShowLibraryInfo();
+    return !m_controls.Text11->isHidden();
+}
+
+void LibraryInfoPanel::hide()
+{
+    m_controls.Text11->hide();
+    for (QPushButton* button :
+         {m_controls.Command13, m_controls.Command6, m_controls.Command101, m_controls.Command102,
+          m_controls.Command200, m_controls.Command201, m_controls.Command202, m_controls.Command19,
+          m_controls.Uninstall, m_controls.Rollback})
+        button->hide();
 }
 
 void LibraryInfoPanel::ShowLibraryInfo()
 {
-    const QString& library = m_form.selectedLibrary;
-    m_form.Text11->show();
+    const QString library = m_state.selectedLibrary();
+    m_controls.Text11->show();
     // The catalogue this run accepted, in memory: the cache on disk may be another run's.
-    const QByteArray& catalogue = m_form.accepted.catalogue;
-    const QStringList listed = profile::readValues(catalogue, library, libinfo::catalogueKeys());
-    const QString board = m_form.Combo2->currentText();
-    const QString thirdParty = board.isEmpty() || !m_form.host().hasValidPath()
-                                   ? QString()
-                                   : m_form.host().derived(hostpath::thirdPartyFolder(board));
-    const QString readme = m_form.host().derived(hostpath::thirdPartyFolder(board)
-                                                 << library << QStringLiteral("readme.txt"));
+    const catalogue::Catalogue& catalogue = m_state.catalogue();
+    const QStringList listed = catalogue.values(library);
+    const QString board = m_state.board();
+    const QString thirdParty = m_state.thirdPartyFolder();
+    const QString readme = m_state.derived(hostpath::thirdPartyFolder(board)
+                                           << library << QStringLiteral("readme.txt"));
     const QStringList installed = profile::readValues(readAll(readme, limits::kMaxReadmeBytes),
                                                       library, libinfo::readmeKeys());
-    // Each library it needs, with its status in the chosen board.
+    // Each library it needs, with its status in the chosen board (one look at the folder).
+    const QStringList needs =
+        deps::split(listed.value(catalogue::Catalogue::keyIndex(deps::key())));
+    const QList<libraryops::Entry> states =
+        thirdParty.isEmpty()
+            ? QList<libraryops::Entry>()
+            : libraryops::entries(needs, catalogue.sections(),
+                                  catalogue::Catalogue::keyIndex(QStringLiteral("库版本")),
+                                  thirdParty);
     QList<QPair<QString, QString>> needed;
-    const QString versionKey = QStringLiteral("库版本");
-    for (const QString& name :
-         deps::split(listed.value(libinfo::catalogueKeys().indexOf(deps::key())))) {
-        QString status;
-        if (!thirdParty.isEmpty()) {
-            const QHash<QString, QStringList> section{
-                {name.toLower(), {profile::readValue(catalogue, name, versionKey)}}};
-            status = libraryops::statusText(
-                libraryops::entries({name}, section, 0, thirdParty).value(0).status);
-        }
-        needed.append({name, status});
-    }
+    for (int i = 0; i < needs.size(); ++i)
+        needed.append(
+            {needs[i], i < states.size() ? libraryops::statusText(states[i].status) : QString()});
 
     const libinfo::Panel panel =
         libinfo::compose(library, listed, installed, libinfo::dependencyLine(needed));
-    m_form.Text11->setPlainText(panel.text);
-    m_form.Command13->setVisible(panel.install);
-    m_form.Command19->setVisible(panel.update);
-    m_form.Command6->setVisible(panel.reinstall);
-    for (QPushButton* opener : {m_form.Command101, m_form.Command102, m_form.Command200,
-                                m_form.Command201, m_form.Command202})
+    m_controls.Text11->setPlainText(panel.text);
+    m_controls.Command13->setVisible(panel.install);
+    m_controls.Command19->setVisible(panel.update);
+    m_controls.Command6->setVisible(panel.reinstall);
+    for (QPushButton* opener : {m_controls.Command101, m_controls.Command102, m_controls.Command200,
+                                m_controls.Command201, m_controls.Command202})
         opener->setVisible(panel.openers);
     // 卸载: only for a library the chosen board has.
-    const QString folder =
-        m_form.host().derived(hostpath::thirdPartyFolder(m_form.Combo2->currentText()) << library);
-    m_form.Uninstall->setVisible(!m_form.Combo2->currentText().isEmpty() &&
-                                 m_form.host().hasValidPath() && isSafeLibraryName(library) &&
-                                 QFileInfo(folder).isDir());
+    m_controls.Uninstall->setVisible(!thirdParty.isEmpty() && isSafeLibraryName(library) &&
+                                     QFileInfo(QDir(thirdParty).filePath(library)).isDir());
     // 回退到 X: a version an update replaced is kept for this board; the text makes room.
     const QList<keptcopies::Copy> kept = thirdParty.isEmpty()
                                              ? QList<keptcopies::Copy>()
-                                             : keptcopies::list(m_form.paths(), board, library);
+                                             : keptcopies::list(m_state.paths(), board, library);
     if (!kept.isEmpty()) {
         const QString caption = QStringLiteral("回退到 %1").arg(kept.first().version);
-        m_form.Rollback->setText(caption);
-        m_form.Rollback->setAccessibleName(caption);
+        m_controls.Rollback->setText(caption);
+        m_controls.Rollback->setAccessibleName(caption);
     }
-    m_form.Rollback->setVisible(!kept.isEmpty());
-    place(m_form.Text11, 120, 360, 5055, kept.isEmpty() ? 2775 : 2235);
+    m_controls.Rollback->setVisible(!kept.isEmpty());
+    place(m_controls.Text11, 120, 360, 5055, kept.isEmpty() ? 2775 : 2235);
 }

@@ -1,17 +1,39 @@
 #pragma once
 
 class WindowState;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
 
-// The information panel: a click in either library list shows that library.
+// The information panel: the library chosen in either list, with the buttons that fit
+// it (install, update, reinstall, the folder openers, 卸载, 回退到). It shows what the
+// buttons may do; what they do belongs to the handlers Form1 connects them to.
 class LibraryInfoPanel
 {
 public:
-    explicit LibraryInfoPanel(WindowState& form) : m_form(form) {}
+    struct Controls
+    {
+        QGroupBox* Frame7 = nullptr;
+        QPlainTextEdit* Text11 = nullptr;
+        QPushButton* Command13 = nullptr; // 安装库
+        QPushButton* Command19 = nullptr; // 更新库
+        QPushButton* Command6 = nullptr;  // 重新安装
+        QPushButton* Command101 = nullptr;
+        QPushButton* Command102 = nullptr;
+        QPushButton* Command200 = nullptr;
+        QPushButton* Command201 = nullptr;
+        QPushButton* Command202 = nullptr;
+        QPushButton* Uninstall = nullptr; // 卸载
+        QPushButton* Rollback = nullptr;  // 回退到 <version>, when a replaced version is kept
+    };
+    LibraryInfoPanel(WindowState& state, const Controls& controls);
 
-    void List2_Click();
-    void List3_Click();
     void ShowLibraryInfo();
+    // Hides the information box and its buttons.
+    void hide();
+    bool isShown() const;
 
 private:
-    WindowState& m_form;
+    WindowState& m_state;
+    Controls m_controls;
 };

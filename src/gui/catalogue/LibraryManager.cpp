@@ -1,13 +1,12 @@
 #include "catalogue/LibraryManager.h"
 
 #include "catalogue/Dependencies.h"
+#include "catalogue/InstallDialogue.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/Limits.h"
-#include "catalogue/NetworkInstall.h"
 #include "catalogue/ProgressMeter.h"
 #include "catalogue/Unzip.h"
-#include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
@@ -24,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -35,9 +36,9 @@ namespace {
 class UpdateAllQuestions : public WindowInstallQuestions
 {
 public:
-    UpdateAllQuestions(WindowState& form, int total)
-        : WindowInstallQuestions(form),
-          m_overall(QString(), QStringLiteral("取消"), 0, total, &form)
+    UpdateAllQuestions(WindowState& state, int total)
+        : WindowInstallQuestions(state),
+          m_overall(QString(), QStringLiteral("取消"), 0, total, state.window())
     {
         confirmEach = false;
         m_overall.setWindowTitle(QStringLiteral("Corvalen"));
@@ -92,49 +93,100 @@ QString failureText(const install::LibraryResult& result)
 
 } // namespace
 
-void LibraryManager::refresh()
+LibraryManager::LibraryManager(WindowState& state, const Controls& controls)
+    : m_state(state), m_controls(controls)
 {
-    refresh(m_form.accepted.catalogue);
+    LibraryListView* list = m_controls.List2;
+    QObject::connect(&m_state, &WindowState::catalogueChanged, list, [this] { refill(); });
+    QObject::connect(&m_state, &WindowState::boardLibrariesChanged, list, [this] { refresh(); });
+    QObject::connect(&m_state, &WindowState::statusColoursChanged, list, [this] {
+        m_controls.List2->libraries().setColours(m_state.statusInstalled(),
+                                                 m_state.statusUpdatable());
+    });
+    QObject::connect(&m_state, &WindowState::toolsEnabledChanged, list,
+                     [list](bool enabled, bool all) {
+                         if (all)
+                             list->setEnabled(enabled);
+                     });
 }
 
-void LibraryManager::refresh(const QByteArray& catalogue)
+void LibraryManager::List2_Click()
 {
-    const QString board = m_form.Combo2->currentText();
-    const QString folder = board.isEmpty() || !m_form.host().hasValidPath()
-                               ? QString()
-                               : m_form.host().derived(hostpath::thirdPartyFolder(board));
-    LibraryListModel& libraries = m_form.List2->libraries();
-    // One pass over the catalogue for everything the statuses and the search need.
+    m_state.setNetworkChoice(m_controls.List2->currentName());
+    m_state.chooseLibrary(m_controls.List2->currentName().value_or(QString()),
+                          WindowState::ChosenIn::Network);
+}
+
+void LibraryManager::List2_CurrentChanged()
+{
+    // A selection moved with the keyboard counts as a click.
+    m_state.setNetworkChoice(m_controls.List2->currentName());
+    if (m_state.networkChoice())
+        List2_Click();
+}
+
+void LibraryManager::refill()
+{
+    LibraryListView* list = m_controls.List2;
+    const std::optional<QString> current = list->currentName();
+    const int scroll = list->verticalScrollBar()->value();
+    {
+        const QSignalBlocker quiet(list->selectionModel()); // not a choice of the user
+        list->libraries().setNames(m_state.catalogue().libraries());
+        refresh(); // statuses and the filter, kept across refills
+        if (current)
+            list->restoreCurrent(*current);
+    }
+    list->verticalScrollBar()->setValue(scroll);
+    m_state.setNetworkChoice(list->currentName());
+}
+
+void LibraryManager::refresh()
+{
+    const QString folder = m_state.thirdPartyFolder();
+    LibraryListModel& libraries = m_controls.List2->libraries();
+    // The catalogue as read once: versions for the statuses, listings for the search.
+    const catalogue::Catalogue& catalogue = m_state.catalogue();
+    const auto& sections = catalogue.sections();
     const QStringList& names = libraries.names();
-    const QStringList keys = QStringList{QStringLiteral("库版本")} + libraryfilter::listingKeys();
-    const auto sections = profile::readSections(catalogue, keys);
-    QList<libraryops::Entry> entries = libraryops::entries(names, sections, 0, folder);
+    QList<libraryops::Entry> entries = libraryops::entries(
+        names, sections, catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), folder);
     QList<libraryfilter::Listing> listings;
     listings.reserve(names.size());
-    for (const QString& name : names)
-        listings << libraryfilter::listing(name, sections.value(name.toLower()), 1);
+    const QStringList none(catalogue::Catalogue::keys().size(), QString());
+    for (const QString& name : names) {
+        const QStringList& values =
+            sections.contains(name.toLower()) ? *sections.constFind(name.toLower()) : none;
+        libraryfilter::Listing listing;
+        listing.name = name;
+        listing.author = values.value(catalogue::Catalogue::keyIndex(QStringLiteral("作者")));
+        listing.description =
+            values.value(catalogue::Catalogue::keyIndex(QStringLiteral("库简介")));
+        listing.boards = values.value(catalogue::Catalogue::keyIndex(QStringLiteral("适用板卡")));
+        listings << listing;
+    }
     m_updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
         return e.status == libraryops::Status::Updatable;
     }));
-    libraries.setColours(m_form.statusInstalled, m_form.statusUpdatable);
+    libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());
     libraries.setDetails(std::move(entries), std::move(listings));
-    m_form.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
-    m_form.UpdatableCount->adjustSize();
+    m_controls.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
+    m_controls.UpdatableCount->adjustSize();
     applyFilter();
 }
 
 void LibraryManager::updateAll()
 {
-    const QString board = m_form.Combo2->currentText();
-    if (board.isEmpty() || !m_form.host().hasValidPath()) {
-        platform::notify(&m_form, QStringLiteral("请先选择对应板块后重试！！"),
+    const QString board = m_state.board();
+    if (board.isEmpty() || !m_state.hostValid()) {
+        platform::notify(m_state.window(), QStringLiteral("请先选择对应板块后重试！！"),
                          platform::MsgIcon::Error);
         return;
     }
     refresh();
     QStringList names, lines;
-    for (int row = 0; row < m_form.List2->count(); ++row) {
-        const libraryops::Entry entry = m_form.List2->libraries().entry(row);
+    for (int row = 0; row < m_controls.List2->count(); ++row) {
+        const libraryops::Entry entry = m_controls.List2->libraries().entry(row);
         if (entry.status != libraryops::Status::Updatable)
             continue;
         names << entry.name;
@@ -142,12 +194,12 @@ void LibraryManager::updateAll()
                      .arg(entry.name, entry.localVersion, entry.remoteVersion);
     }
     if (names.isEmpty()) {
-        platform::notify(&m_form, QStringLiteral("【%1】中没有可更新的库。").arg(board));
+        platform::notify(m_state.window(), QStringLiteral("【%1】中没有可更新的库。").arg(board));
         return;
     }
     // New versions may need libraries the board lacks: they come too, and are named.
-    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
-    const deps::Graph graph = deps::Graph::fromCatalogue(m_form.accepted.catalogue);
+    const QString thirdParty = m_state.thirdPartyFolder();
+    const deps::Graph graph = deps::Graph::fromCatalogue(m_state.catalogue());
     QStringList needed;
     for (const QString& name : names) {
         needed << deps::plan(
@@ -157,18 +209,18 @@ void LibraryManager::updateAll()
                       .extra;
     }
     if (!platform::confirm(
-            &m_form,
+            m_state.window(),
             QStringLiteral("是否更新【%1】中的以下 %2 个库？\n").arg(board).arg(names.size()) +
                 lines.join(QLatin1Char('\n')) +
                 (needed.isEmpty()
                      ? QString()
                      : QStringLiteral("\n将同时安装：") + needed.join(QStringLiteral("、")))))
         return;
-    UpdateAllQuestions questions(m_form, int(names.size()));
-    const install::Job job{m_form.serverPlace(), m_form.host().hostPath(), board, names};
+    UpdateAllQuestions questions(m_state, int(names.size()));
+    const install::Job job{m_state.serverPlace(), m_state.hostPath(), board, names};
     QStringList updated, failed, dependencies;
     for (const install::LibraryResult& result :
-         install::run(m_form.network(), job, m_form.accepted, questions)) {
+         install::run(m_state.network(), job, m_state.accepted(), questions)) {
         const bool named = names.contains(result.name);
         if (result.ok)
             (named ? updated : dependencies) << result.name;
@@ -186,22 +238,22 @@ void LibraryManager::updateAll()
     if (updated.size() + failed.size() < names.size())
         summary += QStringLiteral("\n已取消其余 %1 个库。")
                        .arg(names.size() - updated.size() - failed.size());
-    platform::notify(&m_form, summary,
+    platform::notify(m_state.window(), summary,
                      failed.isEmpty() ? platform::MsgIcon::Information
                                       : platform::MsgIcon::Warning);
-    m_form.refreshInstalledList();
+    m_state.refreshInstalledList();
 }
 
 void LibraryManager::uninstall()
 {
-    const QString board = m_form.Combo2->currentText();
-    const QString name = m_form.selectedLibrary;
-    const QString thirdParty = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    const QString board = m_state.board();
+    const QString name = m_state.selectedLibrary();
+    const QString thirdParty = m_state.derived(hostpath::thirdPartyFolder(board));
     // Libraries of the board built on this one would stop compiling: that is asked instead,
     // with No as the default.
     const QStringList needing = deps::installedDependents(thirdParty, name);
     if (needing.isEmpty()) {
-        if (!platform::confirm(&m_form,
+        if (!platform::confirm(m_state.window(),
                                QStringLiteral("是否确定从【%1】中卸载【%2】？").arg(board, name)))
             return;
     } else {
@@ -209,52 +261,54 @@ void LibraryManager::uninstall()
                                              .arg(needing.join(QStringLiteral("、")), name),
                                          platform::MsgIcon::Warning, platform::MsgButtons::YesNo,
                                          platform::MsgAnswer::No};
-        if (platform::showMessage(&m_form, question) != platform::MsgAnswer::Yes)
+        if (platform::showMessage(m_state.window(), question) != platform::MsgAnswer::Yes)
             return;
     }
     const libraryremoval::Result removed =
-        libraryremoval::remove(thirdParty, name, m_form.paths().recycleFolder());
+        libraryremoval::remove(thirdParty, name, m_state.paths().recycleFolder());
     if (!removed.ok) {
-        platform::notify(&m_form, QStringLiteral("卸载失败：") + removed.error,
+        platform::notify(m_state.window(), QStringLiteral("卸载失败：") + removed.error,
                          platform::MsgIcon::Error);
         return;
     }
-    platform::notify(&m_form,
+    platform::notify(m_state.window(),
                      QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
-    m_form.refreshInstalledList();
-    m_form.showLibraryInfo();
+    m_state.refreshInstalledList();
+    m_state.showLibraryInfo();
 }
 
 void LibraryManager::rollback()
 {
-    const QString board = m_form.Combo2->currentText();
-    const QString name = m_form.selectedLibrary;
-    const QList<keptcopies::Copy> kept = keptcopies::list(m_form.paths(), board, name);
-    if (kept.isEmpty() || !m_form.host().hasValidPath())
+    const QString board = m_state.board();
+    const QString name = m_state.selectedLibrary();
+    const QList<keptcopies::Copy> kept = keptcopies::list(m_state.paths(), board, name);
+    if (kept.isEmpty() || !m_state.hostValid())
         return;
     if (!platform::confirm(
-            &m_form,
+            m_state.window(),
             QStringLiteral("是否确定将【%1】回退到 %2 版？").arg(name, kept.first().version)))
         return;
     const keptcopies::Rollback done = keptcopies::rollback(
-        m_form.paths(), m_form.host().derived(hostpath::thirdPartyFolder(board)), board, name);
+        m_state.paths(), m_state.derived(hostpath::thirdPartyFolder(board)), board, name);
     if (!done.ok) {
-        platform::notify(&m_form, QStringLiteral("回退失败：") + done.error,
+        platform::notify(m_state.window(), QStringLiteral("回退失败：") + done.error,
                          platform::MsgIcon::Error);
         return;
     }
-    platform::notify(&m_form, QStringLiteral("已将【%1】回退到 %2 版").arg(name, done.version));
-    m_form.refreshInstalledList();
-    m_form.showLibraryInfo();
+    platform::notify(m_state.window(),
+                     QStringLiteral("已将【%1】回退到 %2 版").arg(name, done.version));
+    m_state.refreshInstalledList();
+    m_state.showLibraryInfo();
 }
 
 void LibraryManager::applyFilter()
 {
-    const QStringList words = libraryfilter::words(m_form.SearchBox->text());
-    const bool onlyUpdatable = m_form.OnlyUpdatable->isChecked();
-    LibraryFilterModel& filter = m_form.List2->filter();
+    const QStringList words = libraryfilter::words(m_controls.SearchBox->text());
+    const bool onlyUpdatable = m_controls.OnlyUpdatable->isChecked();
+    LibraryFilterModel& filter = m_controls.List2->filter();
     filter.setFilter(words, onlyUpdatable);
     const bool narrowed = !words.isEmpty() || onlyUpdatable;
-    m_form.NoMatch->setGeometry(0, 8, m_form.List2->viewport()->width(), 40);
-    m_form.NoMatch->setVisible(narrowed && filter.rowCount() == 0 && m_form.List2->count() > 0);
+    m_controls.NoMatch->setGeometry(0, 8, m_controls.List2->viewport()->width(), 40);
+    m_controls.NoMatch->setVisible(narrowed && filter.rowCount() == 0 &&
+                                   m_controls.List2->count() > 0);
 }

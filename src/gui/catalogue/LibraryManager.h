@@ -1,22 +1,37 @@
 #pragma once
 
-#include <QByteArray>
-
 class WindowState;
+class LibraryListView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
 
 // The network list as a library manager: each entry shows whether the chosen board has
-// it (and in which version), and the search box and "只看可更新" narrow the list. The
-// entries keep their text, the library name, which the install reads.
+// it (and in which version), and the search box and "只看可更新" narrow the list. It is
+// filled again when the catalogue changes, and its statuses when the board's libraries do.
 class LibraryManager
 {
 public:
-    explicit LibraryManager(WindowState& form) : m_form(form) {}
+    struct Controls
+    {
+        LibraryListView* List2 = nullptr;   // the network list
+        QLineEdit* SearchBox = nullptr;     // finds libraries in the network list
+        QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
+        QLabel* NoMatch = nullptr;          // "没有找到匹配的库", inside List2
+        QLabel* UpdatableCount = nullptr;   // "3 个库可更新"
+    };
+    LibraryManager(WindowState& state, const Controls& controls);
 
-    // The accepted catalogue against the chosen board again: after a change of board or
-    // an install.
+    // A library of the network list chosen: the information panel shows it.
+    void List2_Click();
+    // The current entry moved (keyboard, filter): a new current entry counts as a click.
+    void List2_CurrentChanged();
+
+    // The list from the catalogue in memory again, keeping the current entry and the
+    // scroll position.
+    void refill();
+    // The statuses against the chosen board again: after a change of board or an install.
     void refresh();
-    // The same with the catalogue already read: after a refill of the network list.
-    void refresh(const QByteArray& catalogue);
     // Shows only the entries the search box and the check box let through.
     void applyFilter();
 
@@ -31,6 +46,7 @@ public:
     void rollback();
 
 private:
-    WindowState& m_form;
+    WindowState& m_state;
+    Controls m_controls;
     int m_updatable = 0;
 };

@@ -1,9 +1,9 @@
 #include "examples/Examples.h"
 
+#include "catalogue/InstallDialogue.h"
 #include "catalogue/SafeName.h"
 #include "examples/EntryKey.h"
 #include "examples/SiteAddress.h"
-#include "host/HostLocation.h"
 #include "host/HostPath.h"
 #include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -23,23 +25,71 @@ QString selectedText(const QListWidget* list)
 
 const QString kBadEntry = QStringLiteral("该条目格式不正确（应为“名称[地址]”），无法打开！");
 
+// What a list shows before a refill: the selected entry and how far it is scrolled.
+struct ListView
+{
+    QString current;
+    int scroll = 0;
+};
+
+ListView remember(const QListWidget* list)
+{
+    return {selectedText(list), list->verticalScrollBar()->value()};
+}
+
+void restore(QListWidget* list, const ListView& view)
+{
+    if (!view.current.isEmpty()) {
+        const auto found = list->findItems(view.current, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            const QSignalBlocker quiet(list); // not a new choice of the user
+            list->setCurrentItem(found.first());
+        }
+    }
+    list->verticalScrollBar()->setValue(view.scroll);
+}
+
 } // namespace
+
+Examples::Examples(WindowState& state, QListWidget* List5, QListWidget* List6)
+    : m_state(state), m_sites(List5), m_examples(List6)
+{
+    QObject::connect(&m_state, &WindowState::catalogueChanged, m_sites, [this] { refill(); });
+    QObject::connect(&m_state, &WindowState::examplePanelShown, m_examples,
+                     [this] { prepareExamplesFolder(); });
+}
+
+void Examples::refill()
+{
+    const ListView sites = remember(m_sites);
+    const ListView examples = remember(m_examples);
+    m_sites->clear();
+    m_examples->clear();
+    for (const catalogue::Event& event : m_state.catalogue().notices()) {
+        if (event.kind == catalogue::Event::Kind::Site)
+            m_sites->addItem(event.text);
+        else if (event.kind == catalogue::Event::Kind::Example)
+            m_examples->addItem(event.text);
+    }
+    restore(m_sites, sites);
+    restore(m_examples, examples);
+}
 
 QString Examples::examplesFolder() const
 {
-    return m_form.host().derived(hostpath::examplesFolder());
+    return m_state.derived(hostpath::examplesFolder());
 }
 
 void Examples::List5_DblClick()
 {
-    const auto entry = entrykey::parse(selectedText(m_form.List5));
+    const auto entry = entrykey::parse(selectedText(m_sites));
     if (!entry || entry->key.isEmpty()) {
-        platform::notify(&m_form, kBadEntry, platform::MsgIcon::Error);
+        platform::notify(m_state.window(), kBadEntry, platform::MsgIcon::Error);
         return;
     }
     const auto address = siteaddress::webAddress(entry->key);
     if (!address) {
-        platform::notify(&m_form,
+        platform::notify(m_state.window(),
                          QStringLiteral("“%1”不是网址（应以 http:// 或 https:// 开头），未打开。")
                              .arg(entry->key),
                          platform::MsgIcon::Error);
@@ -50,36 +100,38 @@ void Examples::List5_DblClick()
 
 void Examples::List6_DblClick()
 {
-    if (!m_form.List6->currentItem()) {
-        platform::notify(&m_form, QStringLiteral("请先选择要安装的示例！"),
+    if (!m_examples->currentItem()) {
+        platform::notify(m_state.window(), QStringLiteral("请先选择要安装的示例！"),
                          platform::MsgIcon::Error);
         return;
     }
-    const auto entry = entrykey::parse(selectedText(m_form.List6));
+    const auto entry = entrykey::parse(selectedText(m_examples));
     if (!entry) {
-        platform::notify(&m_form,
+        platform::notify(m_state.window(),
                          QStringLiteral("该示例条目格式不正确（应为“名称[文件名]”），无法安装！"),
                          platform::MsgIcon::Error);
         return;
     }
     if (!isSafePathComponent(entry->key) || !isSafePathComponent(entry->title)) {
-        platform::notify(&m_form,
+        platform::notify(m_state.window(),
                          QStringLiteral("示例名称“%1”或文件名“%2”不能用作文件名，无法安装！")
                              .arg(entry->title, entry->key),
                          platform::MsgIcon::Error);
         return;
     }
-    if (!m_form.host().hasValidPath()) {
-        m_form.host().showPathError();
+    if (!m_state.hostValid()) {
+        m_state.showPathError();
         return;
     }
-    if (!m_form.downloadArchive(entry->key))
+    if (!installdialogue::downloadArchive(m_state, entry->key))
         return;
     const QString folder = examplesFolder();
-    if (!m_form.unzipWithProgress(m_form.paths().archiveFile(entry->key), folder))
+    if (!installdialogue::unzipWithProgress(m_state, m_state.paths().archiveFile(entry->key),
+                                            folder))
         return;
-    platform::notify(&m_form, QStringLiteral("安装成功"));
-    if (platform::confirm(&m_form, QStringLiteral("是否打开【%1】示例？").arg(entry->title)))
+    platform::notify(m_state.window(), QStringLiteral("安装成功"));
+    if (platform::confirm(m_state.window(),
+                          QStringLiteral("是否打开【%1】示例？").arg(entry->title)))
         platform::shellOpen(folder + hostpath::nativeSeparator() + entry->title +
                             QStringLiteral(".mix"));
 }
@@ -92,7 +144,7 @@ void Examples::Command30_Click()
 void Examples::prepareExamplesFolder()
 {
     // Only inside a known installation: a hint text in the path box is not a folder.
-    if (!m_form.host().hasValidPath())
+    if (!m_state.hostValid())
         return;
     const QString folder = examplesFolder();
     if (!QFileInfo::exists(folder))

@@ -3,12 +3,15 @@
 #include <QString>
 
 class WindowState;
+class QListWidget;
 
-// The recommended sites and the shared examples listed by the catalogue.
+// The recommended sites and the shared examples listed by the catalogue: both lists are
+// filled again when the catalogue changes, each keeping its selected entry and scroll
+// position.
 class Examples
 {
 public:
-    explicit Examples(WindowState& form) : m_form(form) {}
+    Examples(WindowState& state, QListWidget* List5, QListWidget* List6);
 
     void List5_DblClick();  // open the site
     void List6_DblClick();  // install the example and offer to open it
@@ -19,5 +22,9 @@ public:
     QString examplesFolder() const;
 
 private:
-    WindowState& m_form;
+    void refill();
+
+    WindowState& m_state;
+    QListWidget* m_sites;    // List5
+    QListWidget* m_examples; // List6
 };

@@ -1,8 +1,5 @@
 #include "host/HostLocation.h"
 
-#include "settings/TextCodec.h"
-
-#include "catalogue/LibraryListModel.h"
 #include "config/Addresses.h"
 #include "host/Folders.h"
 #include "host/HostPath.h"
@@ -10,84 +7,81 @@
 #include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
+#include "settings/TextCodec.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
-QString HostLocation::hostPath() const
+HostLocation::HostLocation(WindowState& state, const Controls& controls)
+    : m_state(state), m_controls(controls)
 {
-    return m_form.Text8->text();
-}
-
-QString HostLocation::derived(const QStringList& components) const
-{
-    return hostpath::derive(hostPath(), components);
-}
-
-bool HostLocation::hasValidPath() const
-{
-    return hostpath::isValid(hostPath());
-}
-
-void HostLocation::showPathError() const
-{
-    platform::notify(&m_form, QStringLiteral("Varnoa程序路径选择错误,请重新选择！"),
-                     platform::MsgIcon::Error);
+    QObject::connect(m_controls.Text8, &QLineEdit::textChanged, &m_state,
+                     [this](const QString& path) { m_state.setHostPath(path); });
+    QObject::connect(m_controls.Combo2, &QComboBox::currentTextChanged, &m_state,
+                     [this](const QString& board) { m_state.setBoard(board); });
 }
 
 void HostLocation::setToolControlsEnabled(bool enabled)
 {
-    m_form.Command17->setEnabled(enabled);
-    m_form.Command21->setEnabled(enabled);
-    m_form.Command14->setEnabled(enabled);
-    m_form.Combo2->setEnabled(enabled);
-    m_form.List2->setEnabled(enabled);
-    m_form.List3->setEnabled(enabled);
+    m_controls.Command17->setEnabled(enabled);
+    m_controls.Combo2->setEnabled(enabled);
+    m_state.setToolsEnabled(enabled, true);
+}
+
+void HostLocation::setHostButtonsEnabled(bool enabled)
+{
+    m_controls.Command17->setEnabled(enabled);
+    m_state.setToolsEnabled(enabled, false);
+}
+
+void HostLocation::showSavedPath(const QString& path, const QString& release)
+{
+    m_controls.Text8->setText(path);
+    m_controls.Frame4->setTitle(release);
+    m_controls.Command17->setEnabled(m_state.hostValid());
 }
 
 void HostLocation::acceptPath()
 {
     QString error;
-    if (!m_form.settings().write(keys::kVarnoa, hostPath(), &error) &&
-        gbk::firstUnencodable(hostPath()))
-        platform::notify(&m_form,
+    if (!m_state.settings().write(keys::kVarnoa, m_state.hostPath(), &error) &&
+        gbk::firstUnencodable(m_state.hostPath()))
+        platform::notify(m_state.window(),
                          error + QStringLiteral("\n请把Varnoa安装到只含中英文字符的路径下后重试！"),
                          platform::MsgIcon::Error);
 }
 
 void HostLocation::Command16_Click()
 {
-    auto& dialog = m_form.CommonDialog1();
+    auto& dialog = m_state.CommonDialog1();
     dialog.setFilter(QStringLiteral("Varnoa.exe文件(*.exe)|*.exe"));
-    dialog.showOpen(&m_form);
-    m_form.Text8->setText(dialog.fileName());
-    if (!hasValidPath()) {
+    dialog.showOpen(m_state.window());
+    m_controls.Text8->setText(dialog.fileName());
+    if (!m_state.hostValid()) {
         setToolControlsEnabled(false);
-        showPathError();
+        m_state.showPathError();
         return;
     }
     setToolControlsEnabled(true);
     acceptPath();
     DetectHostRelease();
     LoadBoardList();
-    m_form.refreshInstalledList();
+    m_state.refreshInstalledList();
 }
 
 void HostLocation::Command5_Click()
 {
-    auto& dialog = m_form.CommonDialog1();
-    dialog.showOpen(&m_form);
-    m_form.Text8->setText(dialog.fileName());
-    m_form.Text1->setStyleSheet(QString()); // button-text colour instead of the grey hint
-    m_form.Text1->setText(dialog.fileName());
-    if (!hasValidPath()) {
-        m_form.Command21->setEnabled(false);
-        m_form.Command17->setEnabled(false);
-        showPathError();
+    auto& dialog = m_state.CommonDialog1();
+    dialog.showOpen(m_state.window());
+    m_controls.Text8->setText(dialog.fileName());
+    m_controls.Text1->setStyleSheet(QString()); // button-text colour instead of the grey hint
+    m_controls.Text1->setText(dialog.fileName());
+    if (!m_state.hostValid()) {
+        setHostButtonsEnabled(false);
+        m_state.showPathError();
         return;
     }
     acceptInPathPanel(false);
@@ -95,10 +89,9 @@ void HostLocation::Command5_Click()
 
 void HostLocation::Command7_Click()
 {
-    if (!hasValidPath()) {
-        m_form.Command21->setEnabled(false);
-        m_form.Command17->setEnabled(false);
-        showPathError();
+    if (!m_state.hostValid()) {
+        setHostButtonsEnabled(false);
+        m_state.showPathError();
         return;
     }
     acceptInPathPanel(true);
@@ -106,11 +99,11 @@ void HostLocation::Command7_Click()
 
 void HostLocation::acceptInPathPanel(bool hidePanel)
 {
-    m_form.Command17->setEnabled(true);
+    m_controls.Command17->setEnabled(true);
     acceptPath();
     if (hidePanel)
-        m_form.Frame9->hide();
-    m_form.Command21->setEnabled(true);
+        m_controls.Frame9->hide();
+    setHostButtonsEnabled(true);
     LoadBoardList();
     listSavedBoard();
     DetectHostRelease();
@@ -118,39 +111,39 @@ void HostLocation::acceptInPathPanel(bool hidePanel)
 
 void HostLocation::Command17_Click()
 {
-    platform::runProgram(hostPath());
+    platform::runProgram(m_state.hostPath());
 }
 
 void HostLocation::DetectHostRelease()
 {
-    QFile config(derived(hostpath::configFile()));
+    QFile config(m_state.derived(hostpath::configFile()));
     const QByteArray text = config.open(QIODevice::ReadOnly) ? config.readAll() : QByteArray();
     const QString release = hostrelease::detect(text);
     if (!release.isEmpty()) {
-        m_form.Frame9->hide();
-        m_form.Frame4->setTitle(release);
-        m_form.settings().write(keys::kVarnoaBanben, release);
+        m_controls.Frame9->hide();
+        m_controls.Frame4->setTitle(release);
+        m_state.settings().write(keys::kVarnoaBanben, release);
         return;
     }
     const platform::Message question{
         QStringLiteral("您的Varnoa版本过低!（非2.0_RC4或3.0版本）是否现在前往下载最新版？"),
         platform::MsgIcon::Error, platform::MsgButtons::OkCancel, platform::MsgAnswer::Ok};
-    if (platform::showMessage(&m_form, question) == platform::MsgAnswer::Ok)
+    if (platform::showMessage(m_state.window(), question) == platform::MsgAnswer::Ok)
         platform::shellOpen(QLatin1String(config::kVarnoaDownload));
 }
 
 void HostLocation::LoadBoardList()
 {
-    if (!m_form.Command17->isEnabled())
+    if (!m_controls.Command17->isEnabled())
         return;
-    m_form.Combo2->clear();
-    m_form.Combo2->addItem(m_form.settings().read(keys::kKuliebiao));
-    m_form.Combo2->setCurrentIndex(0);
-    m_form.Combo2->addItems(folders::subFolders(derived(hostpath::boardsFolder())));
+    m_controls.Combo2->clear();
+    m_controls.Combo2->addItem(m_state.settings().read(keys::kKuliebiao));
+    m_controls.Combo2->setCurrentIndex(0);
+    m_controls.Combo2->addItems(folders::subFolders(m_state.derived(hostpath::boardsFolder())));
 }
 
 void HostLocation::listSavedBoard()
 {
-    if (!m_form.Combo2->currentText().isEmpty())
-        m_form.refreshInstalledList();
+    if (!m_controls.Combo2->currentText().isEmpty())
+        m_state.refreshInstalledList();
 }

@@ -1,22 +1,23 @@
 #include "locallibs/LocalInstall.h"
 
+#include "catalogue/InstallDialogue.h"
 #include "catalogue/SafeName.h"
-#include "host/HostLocation.h"
+#include "host/HostPath.h"
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
 #include "mainwindow/WindowState.h"
 #include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace {
 
-bool refuse(WindowState& form, const QString& text)
+bool refuse(WindowState& state, const QString& text)
 {
-    platform::notify(&form, text, platform::MsgIcon::Error);
+    platform::notify(state.window(), text, platform::MsgIcon::Error);
     return false;
 }
 
@@ -41,63 +42,73 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
 
 } // namespace
 
+LocalInstall::LocalInstall(WindowState& state, QPushButton* Command14) : m_state(state)
+{
+    QObject::connect(&m_state, &WindowState::toolsEnabledChanged, Command14,
+                     [Command14](bool enabled, bool all) {
+                         if (all)
+                             Command14->setEnabled(enabled);
+                     });
+}
+
 void LocalInstall::Command14_Click()
 {
-    auto& dialog = m_form.CommonDialog1();
+    auto& dialog = m_state.CommonDialog1();
     dialog.setFilter(QStringLiteral("(*.xml)|*.xml"));
     // Where libraries are: the chosen board's library folder, until a file was chosen once.
-    const QString board = m_form.Combo2->currentText();
-    dialog.showOpen(&m_form, board.isEmpty() || !m_form.host().hasValidPath()
-                                 ? QString()
-                                 : m_form.host().derived(hostpath::thirdPartyFolder(board)));
+    const QString board = m_state.board();
+    dialog.showOpen(m_state.window(), board.isEmpty() || !m_state.hostValid()
+                                          ? QString()
+                                          : m_state.derived(hostpath::thirdPartyFolder(board)));
     const QString choice = dialog.fileName();
     if (!librarychoice::isXmlFile(choice)) {
-        refuse(m_form, QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！"));
+        refuse(m_state, QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！"));
         return;
     }
     if (board.isEmpty()) {
-        refuse(m_form, QStringLiteral("请先选择对应板块后重试！！"));
+        refuse(m_state, QStringLiteral("请先选择对应板块后重试！！"));
         return;
     }
-    if (!m_form.host().hasValidPath()) {
-        m_form.host().showPathError();
+    if (!m_state.hostValid()) {
+        m_state.showPathError();
         return;
     }
     const librarychoice::Parts parts = librarychoice::split(choice);
     if (!librarychoice::isLibraryFolder(parts.libraryFolder)) {
-        refuse(m_form,
+        refuse(m_state,
                QStringLiteral("库文件不能直接放在磁盘根目录下，请选择库文件夹中的.xml文件！"));
         return;
     }
     const QString folderName = QFileInfo(parts.libraryFolder).fileName();
     if (!isSafeLibraryName(folderName)) {
-        refuse(m_form, QStringLiteral("库文件夹名“%1”不能使用（%2），请改名后重试！")
-                           .arg(folderName, unsafeLibraryNameReason(folderName)));
+        refuse(m_state, QStringLiteral("库文件夹名“%1”不能使用（%2），请改名后重试！")
+                            .arg(folderName, unsafeLibraryNameReason(folderName)));
         return;
     }
-    const QString destination = m_form.host().derived(hostpath::thirdPartyFolder(board));
+    const QString destination = m_state.derived(hostpath::thirdPartyFolder(board));
     const QString installed = QDir(destination).filePath(QFileInfo(parts.libraryFolder).fileName());
     if (foldertree::isInside(installed, parts.libraryFolder) ||
         foldertree::isInside(parts.libraryFolder, installed)) {
-        refuse(m_form, QStringLiteral("库文件夹与安装位置相同或相互包含，无法安装：%1")
-                           .arg(parts.libraryFolder));
+        refuse(m_state, QStringLiteral("库文件夹与安装位置相同或相互包含，无法安装：%1")
+                            .arg(parts.libraryFolder));
         return;
     }
     if (!platform::confirm(
-            &m_form,
+            m_state.window(),
             QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
         return;
-    platform::BusyWork work(&m_form, QStringLiteral("正在复制 %1 …").arg(parts.displayName));
+    platform::BusyWork work(m_state.window(),
+                            QStringLiteral("正在复制 %1 …").arg(parts.displayName));
     const foldertree::Result copied =
         copyLibrary(parts.libraryFolder, destination, work.progress());
     if (copied.cancelled) {
-        platform::notify(&m_form, QStringLiteral("已取消安装，原有的库未改动。"));
+        platform::notify(m_state.window(), QStringLiteral("已取消安装，原有的库未改动。"));
         return;
     }
     if (!copied.ok) {
-        platform::notify(&m_form, QStringLiteral("复制库文件失败！\n") + copied.error,
+        platform::notify(m_state.window(), QStringLiteral("复制库文件失败！\n") + copied.error,
                          platform::MsgIcon::Warning);
         return;
     }
-    m_form.completeInstall();
+    installdialogue::completeInstall(m_state);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 class WindowState;
+class QPushButton;
 
 // Installing a library folder from disk, chosen through its ".xml" file.
 class LocalInstall
 {
 public:
-    explicit LocalInstall(WindowState& form) : m_form(form) {}
+    LocalInstall(WindowState& state, QPushButton* Command14);
 
     void Command14_Click();
 
 private:
-    WindowState& m_form;
+    WindowState& m_state;
 };

@@ -3,13 +3,15 @@
 #include <QStringList>
 
 class WindowState;
+class QPushButton;
 
 // Opening the board's library folder and the shown library's folders and files with
 // the desktop's default handler.
 class Openers
 {
 public:
-    explicit Openers(WindowState& form) : m_form(form) {}
+    // Command21 (打开库文件夹) is its own; the other openers are the information panel's.
+    Openers(WindowState& state, QPushButton* Command21);
 
     void Command21_Click();  // the board's ThirdParty folder
     void Command101_Click(); // <library>/examples/
@@ -22,5 +24,5 @@ private:
     // Opens ThirdParty/<library>/<rest...> of the chosen board.
     void openInLibrary(const QStringList& rest);
 
-    WindowState& m_form;
+    WindowState& m_state;
 };

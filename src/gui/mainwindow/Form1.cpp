@@ -3,7 +3,6 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/OfflineKit.h"
-#include "host/HostPath.h"
 
 #include "catalogue/ServerAddress.h"
 
@@ -33,17 +32,7 @@
 #include <QPushButton>
 
 Form1::Form1(const QString& programFolder, QWidget* parent)
-    : WindowState(programFolder, parent), m_host(std::make_unique<HostLocation>(*this)),
-      m_catalogue(std::make_unique<CatalogueActions>(*this)),
-      m_libraryInfo(std::make_unique<LibraryInfoPanel>(*this)),
-      m_networkInstall(std::make_unique<NetworkInstall>(*this)),
-      m_boardLibraries(std::make_unique<BoardLibraries>(*this)),
-      m_localInstall(std::make_unique<LocalInstall>(*this)),
-      m_openers(std::make_unique<Openers>(*this)), m_panels(std::make_unique<Panels>(*this)),
-      m_links(std::make_unique<Links>(*this)), m_skins(std::make_unique<Skins>(*this)),
-      m_examples(std::make_unique<Examples>(*this)),
-      m_libraryManager(std::make_unique<LibraryManager>(*this)),
-      m_offlineKit(std::make_unique<OfflineKit>(this, network()))
+    : QMainWindow(parent), m_state(programFolder, this)
 {
     setWindowTitle(QStringLiteral("Corvalen"));
     // Application-wide, so a skin applied later keeps it on every widget.
@@ -51,11 +40,43 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     setFont(interfaceFont());
     buildMenus();
     buildLayout();
+    makeHandlers();
     connectHandlers();
+    m_libraryInfo->hide();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 Form1::~Form1() = default;
+
+// Each handler gets its own controls and the shared state.
+void Form1::makeHandlers()
+{
+    m_host = std::make_unique<HostLocation>(
+        m_state, HostLocation::Controls{Text8, Frame4, Combo2, Command17, Frame9, Text1});
+    m_catalogue = std::make_unique<CatalogueActions>(
+        m_state, CatalogueActions::Controls{Frame12, Label18, &Timer1, Label1, Label2, Label20,
+                                            FetchState, FetchCancel, UpdatableCount->x()});
+    m_libraryInfo = std::make_unique<LibraryInfoPanel>(
+        m_state, LibraryInfoPanel::Controls{Frame7, Text11, Command13, Command19, Command6,
+                                            Command101, Command102, Command200, Command201,
+                                            Command202, Uninstall, Rollback});
+    m_networkInstall = std::make_unique<NetworkInstall>(m_state);
+    m_boardLibraries = std::make_unique<BoardLibraries>(m_state, List3);
+    m_localInstall = std::make_unique<LocalInstall>(m_state, Command14);
+    m_openers = std::make_unique<Openers>(m_state, Command21);
+    m_panels = std::make_unique<Panels>(
+        m_state, Panels::Controls{Frame11, Frame13, Frame15, Frame14, Frame8, Label51, Label52,
+                                  pifu, guanyu, Command24, Command25, Command26, Command27,
+                                  Command28, Command29, Command31, Command4, Label7});
+    m_links = std::make_unique<Links>(Links::Controls{bangzhu, Command20, Label14, Label21, Label19,
+                                                      Label11, Label17, Label9, Label5});
+    m_skins = std::make_unique<Skins>(m_state, List4);
+    m_examples = std::make_unique<Examples>(m_state, List5, List6);
+    m_libraryManager = std::make_unique<LibraryManager>(
+        m_state,
+        LibraryManager::Controls{List2, SearchBox, OnlyUpdatable, NoMatch, UpdatableCount});
+    m_offlineKit = std::make_unique<OfflineKit>(this, m_state.network());
+}
 
 void Form1::load()
 {
@@ -82,58 +103,10 @@ void Form1::hideEvent(QHideEvent* event)
     m_catalogue->updateMarquee();
 }
 
-void Form1::refreshInstalledList()
-{
-    m_boardLibraries->Combo2_Click();
-}
-
-void Form1::showLibraryInfo()
-{
-    m_libraryInfo->ShowLibraryInfo();
-}
-
-void Form1::refreshStatuses()
-{
-    m_libraryManager->refresh();
-}
-
-void Form1::closeShownPanel()
-{
-    m_panels->closeShownPanel();
-}
-
-void Form1::prepareExamplesFolder()
-{
-    m_examples->prepareExamplesFolder();
-}
-
-void Form1::completeInstall()
-{
-    m_networkInstall->completeInstall();
-}
-
-bool Form1::downloadArchive(const QString& name)
-{
-    return m_networkInstall->downloadArchive(name);
-}
-
-bool Form1::unzipWithProgress(const QString& zipFile, const QString& extractPath)
-{
-    return m_networkInstall->UnzipFile(zipFile, extractPath);
-}
-
-void Form1::openHelpPage()
-{
-    m_links->openHelpPage();
-}
-
 void Form1::lixianbao_Click()
 {
-    const QString board = Combo2->currentText();
-    const QString thirdParty = board.isEmpty() || !host().hasValidPath()
-                                   ? QString()
-                                   : host().derived(hostpath::thirdPartyFolder(board));
-    m_offlineKit->make(serverPlace(), accepted, board, thirdParty);
+    m_offlineKit->make(m_state.serverPlace(), m_state.accepted(), m_state.board(),
+                       m_state.thirdPartyFolder());
 }
 
 void Form1::connectHandlers()
@@ -154,17 +127,14 @@ void Form1::connectHandlers()
     connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 
-    connect(List2, &QListView::clicked, this, [this] { m_libraryInfo->List2_Click(); });
-    connect(List3, &QListWidget::itemClicked, this, [this] { m_libraryInfo->List3_Click(); });
+    connect(List2, &QListView::clicked, this, [this] { m_libraryManager->List2_Click(); });
+    connect(List3, &QListWidget::itemClicked, this, [this] { m_boardLibraries->List3_Click(); });
     // A selection moved with the keyboard counts as a click.
     connect(List2->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& now) {
-                if (now.isValid())
-                    m_libraryInfo->List2_Click();
-            });
+            [this] { m_libraryManager->List2_CurrentChanged(); });
     connect(List3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
         if (now)
-            m_libraryInfo->List3_Click();
+            m_boardLibraries->List3_Click();
     });
 
     connect(Command6, &QPushButton::clicked, this, [this] { m_networkInstall->Command6_Click(); });
@@ -191,5 +161,4 @@ void Form1::connectHandlers()
     connect(Command30, &QPushButton::clicked, this, [this] { m_examples->Command30_Click(); });
 
     m_panels->connectControls();
-    m_links->connectControls();
 }

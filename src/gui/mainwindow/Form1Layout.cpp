@@ -217,7 +217,6 @@ void Form1::buildLayout()
     Uninstall->setAccessibleName(QStringLiteral("卸载这个库"));
     // Below the text, which gives it room while it is shown (see LibraryInfoPanel).
     Rollback = button(Frame7, QStringLiteral("回退"), 120, 2655, 1695, 495);
-    hideLibraryInformation();
 
     const QString chat = QStringLiteral("QQ交流群：") + QLatin1String(config::kChatGroup);
     Frame2 = frame(client, QString(), kPanelLeft, 8280, kPanelWidth, 615);

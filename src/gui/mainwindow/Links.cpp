@@ -1,7 +1,6 @@
 #include "mainwindow/Links.h"
 
 #include "config/Addresses.h"
-#include "mainwindow/WindowState.h"
 #include "platform/ClickableLabel.h"
 #include "platform/Launcher.h"
 
@@ -34,16 +33,15 @@ void Links::openHelpPage()
     platform::shellOpen(helpPage());
 }
 
-void Links::connectControls()
+Links::Links(const Controls& c)
 {
     const auto opener = [](QString address) { return [address] { platform::shellOpen(address); }; };
-    QObject::connect(m_form.bangzhu, &QAction::triggered, &m_form, opener(helpPage()));
-    QObject::connect(m_form.Command20, &QPushButton::clicked, &m_form, opener(sharePage()));
-    for (ClickableLabel* label : {m_form.Label18, m_form.Label1, m_form.Label14})
-        QObject::connect(label, &ClickableLabel::clicked, &m_form, opener(helpPage()));
-    QObject::connect(m_form.Label21, &ClickableLabel::clicked, &m_form, opener(videoPage()));
-    for (ClickableLabel* label : {m_form.Label19, m_form.Label11, m_form.Label17})
-        QObject::connect(label, &ClickableLabel::clicked, &m_form, opener(chatLink()));
-    for (ClickableLabel* label : {m_form.Label9, m_form.Label5})
-        QObject::connect(label, &ClickableLabel::clicked, &m_form, opener(homePage()));
+    QObject::connect(c.bangzhu, &QAction::triggered, c.bangzhu, opener(helpPage()));
+    QObject::connect(c.Command20, &QPushButton::clicked, c.Command20, opener(sharePage()));
+    QObject::connect(c.Label14, &ClickableLabel::clicked, c.Label14, opener(helpPage()));
+    QObject::connect(c.Label21, &ClickableLabel::clicked, c.Label21, opener(videoPage()));
+    for (ClickableLabel* label : {c.Label19, c.Label11, c.Label17})
+        QObject::connect(label, &ClickableLabel::clicked, label, opener(chatLink()));
+    for (ClickableLabel* label : {c.Label9, c.Label5})
+        QObject::connect(label, &ClickableLabel::clicked, label, opener(homePage()));
 }

@@ -6,14 +6,32 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
 
+Panels::Panels(WindowState& state, const Controls& controls) : m_state(state), m_controls(controls)
+{
+    QObject::connect(&m_state, &WindowState::shownPanelCloseWanted, m_controls.Frame8,
+                     [this] { closeShownPanel(); });
+    // The about panel names the newest version the catalogue knows.
+    QObject::connect(&m_state, &WindowState::catalogueChanged, m_controls.Frame8, [this] {
+        for (const catalogue::Event& event : m_state.catalogue().notices()) {
+            if (event.kind == catalogue::Event::Kind::Version)
+                m_controls.Label51->setText(QStringLiteral("最新版本：V") + event.text +
+                                            QStringLiteral("版"));
+            else if (event.kind == catalogue::Event::Kind::ProgramDate)
+                m_controls.Label52->setText(QStringLiteral("更新日期：") + event.text);
+        }
+    });
+}
+
 std::array<QGroupBox*, 5> Panels::all() const
 {
-    return {m_form.Frame11, m_form.Frame13, m_form.Frame15, m_form.Frame14, m_form.Frame8};
+    return {m_controls.Frame11, m_controls.Frame13, m_controls.Frame15, m_controls.Frame14,
+            m_controls.Frame8};
 }
 
 void Panels::HidePopupPanels()
@@ -32,7 +50,7 @@ void Panels::toggle(QGroupBox* panel)
     const bool another =
         std::any_of(shown.begin(), shown.end(), [](QGroupBox* p) { return !p->isHidden(); });
     if (!another) // from one panel to the next, the first opener stays the one to return to
-        m_opener = m_form.focusWidget();
+        m_opener = m_state.window()->focusWidget();
     HidePopupPanels();
     panel->show();
     panel->raise();
@@ -55,10 +73,10 @@ void Panels::close(QGroupBox* panel)
 
 QWidget* Panels::openingButton(QGroupBox* panel) const
 {
-    if (panel == m_form.Frame13)
-        return m_form.Command28;
-    if (panel == m_form.Frame14)
-        return m_form.Command29;
+    if (panel == m_controls.Frame13)
+        return m_controls.Command28;
+    if (panel == m_controls.Frame14)
+        return m_controls.Command29;
     return nullptr; // opened from a menu or a link: no button of its own
 }
 
@@ -73,28 +91,37 @@ void Panels::closeShownPanel()
 void Panels::connectControls()
 {
     const auto toggler = [this](QGroupBox* panel) { return [this, panel] { toggle(panel); }; };
-    QObject::connect(m_form.pifu, &QAction::triggered, &m_form, toggler(m_form.Frame11));
-    QObject::connect(m_form.Command24, &QPushButton::clicked, &m_form, toggler(m_form.Frame11));
-    QObject::connect(m_form.Command28, &QPushButton::clicked, &m_form, toggler(m_form.Frame13));
-    QObject::connect(m_form.Command26, &QPushButton::clicked, &m_form, toggler(m_form.Frame13));
-    QObject::connect(m_form.Label7, &ClickableLabel::clicked, &m_form, toggler(m_form.Frame15));
-    QObject::connect(m_form.Command31, &QPushButton::clicked, &m_form, toggler(m_form.Frame15));
-    QObject::connect(m_form.guanyu, &QAction::triggered, &m_form, toggler(m_form.Frame8));
-    QObject::connect(m_form.Command4, &QPushButton::clicked, &m_form, toggler(m_form.Frame8));
-    QObject::connect(m_form.Command29, &QPushButton::clicked, &m_form,
+    QObject::connect(m_controls.pifu, &QAction::triggered, m_controls.Frame8,
+                     toggler(m_controls.Frame11));
+    QObject::connect(m_controls.Command24, &QPushButton::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame11));
+    QObject::connect(m_controls.Command28, &QPushButton::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame13));
+    QObject::connect(m_controls.Command26, &QPushButton::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame13));
+    QObject::connect(m_controls.Label7, &ClickableLabel::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame15));
+    QObject::connect(m_controls.Command31, &QPushButton::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame15));
+    QObject::connect(m_controls.guanyu, &QAction::triggered, m_controls.Frame8,
+                     toggler(m_controls.Frame8));
+    QObject::connect(m_controls.Command4, &QPushButton::clicked, m_controls.Frame8,
+                     toggler(m_controls.Frame8));
+    QObject::connect(m_controls.Command29, &QPushButton::clicked, m_controls.Frame8,
                      [this] { Command29_Click(); });
-    QObject::connect(m_form.Command25, &QPushButton::clicked, &m_form,
+    QObject::connect(m_controls.Command25, &QPushButton::clicked, m_controls.Frame8,
                      [this] { Command25_Click(); });
-    QObject::connect(m_form.Command27, &QPushButton::clicked, &m_form,
-                     [this] { toggle(m_form.Frame14); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &m_form);
-    QObject::connect(escape, &QShortcut::activated, &m_form, [this] { closeShownPanel(); });
+    QObject::connect(m_controls.Command27, &QPushButton::clicked, m_controls.Frame8,
+                     [this] { toggle(m_controls.Frame14); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_state.window());
+    QObject::connect(escape, &QShortcut::activated, m_controls.Frame8,
+                     [this] { closeShownPanel(); });
 }
 
 void Panels::Command25_Click()
 {
     if (!m_helper)
-        m_helper = new Form2(m_form.paths().settingsFile()); // no owner: a window of its own
+        m_helper = new Form2(m_state.paths().settingsFile()); // no owner: a window of its own
     m_helper->show();
     m_helper->raise();
     m_helper->activateWindow();
@@ -107,7 +134,7 @@ Form2* Panels::helper() const
 
 void Panels::Command29_Click()
 {
-    toggle(m_form.Frame14);
-    if (!m_form.Frame14->isHidden())
-        m_form.prepareExamplesFolder();
+    toggle(m_controls.Frame14);
+    if (!m_controls.Frame14->isHidden())
+        m_state.examplePanelOpened();
 }

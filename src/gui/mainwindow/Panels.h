@@ -6,7 +6,11 @@
 
 class WindowState;
 class Form2;
+class QAction;
 class QGroupBox;
+class QLabel;
+class QPushButton;
+class ClickableLabel;
 class QWidget;
 
 // The five pop-up panels over the main window (at most one shown at a time) and the
@@ -14,7 +18,28 @@ class QWidget;
 class Panels
 {
 public:
-    explicit Panels(WindowState& form) : m_form(form) {}
+    struct Controls
+    {
+        QGroupBox* Frame11 = nullptr; // skins
+        QGroupBox* Frame13 = nullptr; // recommended sites
+        QGroupBox* Frame15 = nullptr; // donation
+        QGroupBox* Frame14 = nullptr; // shared examples
+        QGroupBox* Frame8 = nullptr;  // about
+        QLabel* Label51 = nullptr;    // about: the newest version
+        QLabel* Label52 = nullptr;    // about: its date
+        QAction* pifu = nullptr;
+        QAction* guanyu = nullptr;
+        QPushButton* Command24 = nullptr;
+        QPushButton* Command25 = nullptr; // the library-making helper
+        QPushButton* Command26 = nullptr;
+        QPushButton* Command27 = nullptr;
+        QPushButton* Command28 = nullptr;
+        QPushButton* Command29 = nullptr;
+        QPushButton* Command31 = nullptr;
+        QPushButton* Command4 = nullptr;
+        ClickableLabel* Label7 = nullptr;
+    };
+    Panels(WindowState& state, const Controls& controls);
 
     void HidePopupPanels();
     // Hides the panel when it is shown; otherwise hides all five and shows it. Closing a
@@ -36,7 +61,8 @@ private:
     // Where the focus goes when nothing else had it before the panel opened.
     QWidget* openingButton(QGroupBox* panel) const;
 
-    WindowState& m_form;
+    WindowState& m_state;
+    Controls m_controls;
     QPointer<Form2> m_helper;
     QPointer<QWidget> m_opener; // had the focus when the shown panel opened
 };

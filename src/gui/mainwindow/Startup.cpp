@@ -1,6 +1,7 @@
 #include "mainwindow/Startup.h"
 
 #include "catalogue/CatalogueActions.h"
+#include "catalogue/LibraryInfoPanel.h"
 #include "host/HostLocation.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Panels.h"
@@ -44,38 +45,31 @@ void showPathPanel(Form1& form)
 
 void run(Form1& form)
 {
-    const Settings settings = form.settings();
-    form.skins().ApplySavedSkin();                             // 1
-    form.panels().HidePopupPanels();                           // 2
-    centrePopupPanels(form);                                   // 3
-    form.Text8->setText(settings.read(keys::kVarnoa));         // 4
-    form.Frame4->setTitle(settings.read(keys::kVarnoaBanben)); // 5
-    if (form.host().hasValidPath()) {                          // 6
-        form.Command17->setEnabled(true);
-    } else {
+    WindowState& state = form.state();
+    const Settings settings = state.settings();
+    form.skins().ApplySavedSkin();                                 // 1
+    form.panels().HidePopupPanels();                               // 2
+    centrePopupPanels(form);                                       // 3
+    form.host().showSavedPath(settings.read(keys::kVarnoa),        // 4
+                              settings.read(keys::kVarnoaBanben)); // 5
+    if (!state.hostValid())                                        // 6
         showPathPanel(form);
-        form.Command17->setEnabled(false);
-    }
-    form.skins().LoadSkinList();      // 7
-    if (form.host().hasValidPath()) { // 8
-        form.Command17->setEnabled(true);
-        form.Command21->setEnabled(true);
+    form.skins().LoadSkinList();                     // 7
+    state.setToolsEnabled(state.hostValid(), false); // 8
+    if (state.hostValid()) {
         form.host().LoadBoardList();
         form.host().listSavedBoard();
-    } else {
-        form.Command17->setEnabled(false);
-        form.Command21->setEnabled(false);
     }
-    form.currentVersion = settings.read(keys::kBanben); // 9
-    form.Label4->setText(QStringLiteral("CorvalenV") + form.currentVersion + QStringLiteral("版"));
+    state.currentVersion = settings.read(keys::kBanben); // 9
+    form.Label4->setText(QStringLiteral("CorvalenV") + state.currentVersion + QStringLiteral("版"));
     form.Label4->adjustSize();
-    form.Label50->setText(QStringLiteral("当前版本：V") + form.currentVersion +
+    form.Label50->setText(QStringLiteral("当前版本：V") + state.currentVersion +
                           QStringLiteral("版"));
-    form.catalogue().showCache();                    // 10: what is known, at once,
-    form.catalogue().Command9_Click();               //     then the fetch, in the background
-    form.hideLibraryInformation();                   // 11
-    form.catalogue().placeMarqueeAtRight();          // 12
-    putComponentsInPlace(form.paths().dataFolder()); // 13
+    form.catalogue().showCache();                     // 10: what is known, at once,
+    form.catalogue().Command9_Click();                //     then the fetch, in the background
+    form.libraryInfo().hide();                        // 11
+    form.catalogue().placeMarqueeAtRight();           // 12
+    putComponentsInPlace(state.paths().dataFolder()); // 13
     form.catalogue().updateMarquee();
 }
 

@@ -2,16 +2,84 @@
 
 #include "catalogue/ServerAddress.h"
 #include "config/Addresses.h"
+#include "host/HostPath.h"
+#include "platform/MessageBox.h"
 
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QWidget>
 
-WindowState::WindowState(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), m_paths(programFolder)
+WindowState::WindowState(const QString& programFolder, QWidget* window)
+    : m_window(window), m_paths(programFolder)
 {
 }
 
 WindowState::~WindowState() = default;
+
+void WindowState::setBoard(const QString& board)
+{
+    if (board == m_board)
+        return;
+    m_board = board;
+    emit boardChanged();
+}
+
+void WindowState::setHostPath(const QString& path)
+{
+    if (path == m_hostPath)
+        return;
+    m_hostPath = path;
+    emit hostPathChanged();
+}
+
+bool WindowState::hostValid() const
+{
+    return hostpath::isValid(m_hostPath);
+}
+
+QString WindowState::derived(const QStringList& components) const
+{
+    return hostpath::derive(m_hostPath, components);
+}
+
+QString WindowState::thirdPartyFolder() const
+{
+    if (m_board.isEmpty() || !hostValid())
+        return {};
+    return derived(hostpath::thirdPartyFolder(m_board));
+}
+
+void WindowState::showPathError() const
+{
+    platform::notify(m_window, QStringLiteral("Varnoa程序路径选择错误,请重新选择！"),
+                     platform::MsgIcon::Error);
+}
+
+void WindowState::chooseLibrary(const QString& name, ChosenIn list)
+{
+    m_selectedLibrary = name;
+    emit libraryChosen(list);
+}
+
+void WindowState::setAccepted(const acceptance::Accepted& accepted)
+{
+    m_accepted = accepted;
+    emit catalogueChanged();
+}
+
+void WindowState::setStatusInstalled(const QColor& colour)
+{
+    if (colour == m_statusInstalled)
+        return;
+    m_statusInstalled = colour;
+    emit statusColoursChanged();
+}
+
+void WindowState::setStatusUpdatable(const QColor& colour)
+{
+    if (colour == m_statusUpdatable)
+        return;
+    m_statusUpdatable = colour;
+    emit statusColoursChanged();
+}
 
 QString WindowState::libraryServerBase() const
 {
@@ -41,12 +109,4 @@ QString WindowState::publicKey() const
 {
     return server::publicKey(settings().read(keys::kKuGongyao),
                              QString::fromUtf8(config::kPublicKey));
-}
-
-void WindowState::hideLibraryInformation()
-{
-    Text11->hide();
-    for (QPushButton* button : {Command13, Command6, Command101, Command102, Command200, Command201,
-                                Command202, Command19, Uninstall, Rollback})
-        button->hide();
 }

@@ -3,13 +3,14 @@
 #include <QString>
 
 class WindowState;
+class QListWidget;
 
 // Skins: the saved one is applied at start, the skin panel lists every file of the skin
 // folder and a click applies and stores one.
 class Skins
 {
 public:
-    explicit Skins(WindowState& form) : m_form(form) {}
+    Skins(WindowState& state, QListWidget* List4) : m_state(state), m_list(List4) {}
 
     void ApplySavedSkin();
     void LoadSkinList();
@@ -21,6 +22,7 @@ private:
     // The window's status colours and lists follow the skin just applied.
     void followSkin();
 
-    WindowState& m_form;
+    WindowState& m_state;
+    QListWidget* m_list; // List4
     QString m_currentSkin;
 };

@@ -1,0 +1,154 @@
+#include "catalogue/InstallDialogue.h"
+
+#include "catalogue/HttpTransfer.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/Unzip.h"
+#include "mainwindow/WindowState.h"
+#include "platform/BusyWork.h"
+#include "platform/Launcher.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressTransfer.h"
+
+WindowInstallQuestions::WindowInstallQuestions(WindowState& state) : m_state(state) {}
+
+WindowInstallQuestions::~WindowInstallQuestions() = default;
+
+bool WindowInstallQuestions::installDespiteBoard(const QString& library, const QString& boards,
+                                                 const QString& board)
+{
+    Q_UNUSED(library);
+    const platform::Message question{
+        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
+            .arg(boards, board),
+        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
+    return platform::showMessage(m_state.window(), question) == platform::MsgAnswer::Yes;
+}
+
+bool WindowInstallQuestions::confirmUnpack(const QString& library, const QString& board,
+                                           const QStringList& dependencies)
+{
+    if (!confirmEach)
+        return true;
+    QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+    if (!dependencies.isEmpty())
+        question += QStringLiteral("将同时安装：") + dependencies.join(QStringLiteral("、"));
+    return platform::confirm(m_state.window(), question);
+}
+
+http::Result WindowInstallQuestions::download(http::Transfer& transfer, const QString& library)
+{
+    return platform::runWithProgress(m_state.window(), transfer,
+                                     QStringLiteral("正在下载 %1.zip …").arg(library));
+}
+
+foldertree::Progress WindowInstallQuestions::unpacking(const QString& library)
+{
+    m_work = std::make_unique<platform::BusyWork>(m_state.window(),
+                                                  QStringLiteral("正在解压 %1 …").arg(library));
+    return m_work->progress();
+}
+
+void WindowInstallQuestions::unpacked()
+{
+    m_work.reset();
+}
+
+namespace installdialogue {
+
+void reportFailure(WindowState& state, const install::LibraryResult& result)
+{
+    using install::Step;
+    switch (result.step) {
+    case Step::BoardFit:
+    case Step::Confirm:
+        return; // the user said no
+    case Step::Checked:
+    case Step::Dependency:
+        if (result.cancelled)
+            return;
+        platform::notify(state.window(),
+                         QStringLiteral("无法安装【%1】：%2").arg(result.name, result.reason),
+                         platform::MsgIcon::Error);
+        return;
+    case Step::Download: {
+        if (result.cancelled) {
+            platform::notify(state.window(), QStringLiteral("已取消下载。"));
+            return;
+        }
+        const QString certificate = http::certificateProblem(result.transfer);
+        platform::notify(state.window(),
+                         QStringLiteral("库文件下载失败！请检查网络后重试！") +
+                             http::errorLine(result.transfer) +
+                             (state.serverPlace().mirrors.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("\n地址：") + result.address) +
+                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
+                         platform::MsgIcon::Warning);
+        return;
+    }
+    case Step::Verify:
+        platform::notify(
+            state.window(),
+            QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
+                .arg(result.reason),
+            platform::MsgIcon::Error);
+        return;
+    case Step::Unpack:
+        if (result.cancelled)
+            platform::notify(state.window(), QStringLiteral("已取消安装，原有的文件未改动。"));
+        else
+            platform::notify(state.window(), QStringLiteral("解压失败\n") + result.reason,
+                             platform::MsgIcon::Warning);
+        return;
+    case Step::Done:
+        return;
+    }
+}
+
+bool downloadArchive(WindowState& state, const QString& name)
+{
+    const libraryops::Place place = state.serverPlace();
+    const install::Downloaded got = install::downloadChecked(
+        state.network(), place, state.accepted(), name + QStringLiteral(".zip"),
+        [&](http::Transfer& transfer) {
+            return platform::runWithProgress(state.window(), transfer,
+                                             QStringLiteral("正在下载 %1.zip …").arg(name));
+        });
+    if (got.transfer.ok)
+        return true;
+    install::LibraryResult failure;
+    failure.name = name;
+    failure.step =
+        got.transfer.code == http::kVerifyError ? install::Step::Verify : install::Step::Download;
+    failure.cancelled = got.transfer.cancelled();
+    failure.reason = got.transfer.errorText;
+    failure.transfer = got.transfer;
+    failure.address = got.address;
+    reportFailure(state, failure);
+    return false;
+}
+
+bool unzipWithProgress(WindowState& state, const QString& zipFile, const QString& extractPath)
+{
+    platform::BusyWork work(state.window(), QStringLiteral("正在解压 …"));
+    unzip::Options options;
+    options.progress = work.progress();
+    const unzip::Result result = unzip::unzipFile(zipFile, extractPath, options);
+    work.finish();
+    if (result.cancelled)
+        platform::notify(state.window(), QStringLiteral("已取消安装，原有的文件未改动。"));
+    else if (!result.ok)
+        platform::notify(state.window(), QStringLiteral("解压失败\n") + result.error,
+                         platform::MsgIcon::Warning);
+    return result.ok;
+}
+
+void completeInstall(WindowState& state)
+{
+    platform::notify(state.window(), QStringLiteral("安装成功"));
+    state.refreshInstalledList();
+    if (platform::confirm(state.window(), QStringLiteral("是否打开Varnoa？")))
+        platform::runProgram(state.hostPath());
+}
+
+} // namespace installdialogue
