@@ -144,7 +144,7 @@ void TestLibraryInfo::panelFromRealFiles()
                                 QStringLiteral("库名=DemoLib"), QStringLiteral("库版本=1.2")}));
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
-    form.List3->addItem(library);
+    form.List3->libraries().setNames({library});
     form.List3->setCurrentRow(0);
     form.boardLibraries().List3_Click();
 
@@ -199,7 +199,7 @@ void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
     Form1 form(program.folder());
     form.Text8->setText(varnoa.exe());
     form.Combo2->addItem(QStringLiteral("uno"));
-    form.List3->addItem(QStringLiteral("Big"));
+    form.List3->libraries().setNames({QStringLiteral("Big")});
     form.List3->setCurrentRow(0);
     form.boardLibraries().List3_Click();
     QVERIFY(!form.Text11->toPlainText().contains(QStringLiteral("本地版本")));

@@ -1,3 +1,4 @@
+#include "catalogue/LibraryListModel.h"
 #include "locallibs/LibraryChoice.h"
 #include "locallibs/LocalInstall.h"
 #include "mainwindow/Form1.h"
@@ -141,8 +142,7 @@ void TestLocalInstall::install()
     QCOMPARE(testing::readFile(f.installed(folder) + QLatin1Char('/') + xml), QByteArray("<xml/>"));
     QCOMPARE(testing::readFile(f.installed(folder) + QStringLiteral("/block/b.js")),
              QByteArray("block"));
-    QCOMPARE(f.form->List3->count(), 1);
-    QCOMPARE(f.form->List3->item(0)->text(), folder);
+    QCOMPARE(testing::items(f.form->List3), QStringList{folder});
     QCOMPARE(f.launcher.launched().size(), std::size_t(1));
     QCOMPARE(f.launcher.launched().front().target, f.varnoa.exe());
     // No staging folder left beside the library folder.

@@ -192,10 +192,7 @@ void TestStartup::startFinishesAKilledInstall()
     Form1 form(program.folder());
     form.load();
     testing::waitForCatalogue(form);
-    QStringList listed;
-    for (int i = 0; i < form.List3->count(); ++i)
-        listed << form.List3->item(i)->text();
-    QCOMPARE(listed, QStringList({"Motor", "Servo"}));
+    QCOMPARE(testing::items(form.List3), QStringList({"Motor", "Servo"}));
     QCOMPARE(testing::readFile(thirdParty + QStringLiteral("/Motor/readme.txt")),
              QByteArray("old"));
     QVERIFY(!QFileInfo::exists(staging));

@@ -509,9 +509,12 @@ private:
         case acceptance::Refusal::NotStored:
             // The run goes on with what it fetched and checked.
             m_err << "注意：" << verdict.reason << '\n';
-            m_accepted = acceptance::Accepted{result.catalogue.body,        result.sums,
-                                              !m_place.publicKey.isEmpty(), result.sumsText,
-                                              result.signatureText,         false};
+            m_accepted = acceptance::Accepted{};
+            m_accepted.catalogue = result.catalogue.body;
+            m_accepted.sums = result.sums;
+            m_accepted.signatureRequired = !m_place.publicKey.isEmpty();
+            m_accepted.sumsText = result.sumsText;
+            m_accepted.signatureText = result.signatureText;
             return true;
         case acceptance::Refusal::NotCatalogue:
             m_err << "库文件更新失败！" << verdict.reason << '\n';
@@ -531,7 +534,7 @@ private:
     libraryops::Place m_place;
     QString m_host;
     acceptance::Accepted m_accepted;
-    deps::Graph m_graph;                    // of m_accepted, made when first needed
+    deps::Graph m_graph; // of m_accepted, made when first needed
 };
 
 } // namespace

@@ -214,8 +214,12 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
     if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
         return refuse(Refusal::NotStored,
                       QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
-    accepted = Accepted{
-        body, fetched.sums, signatureRequired, fetched.sumsText, fetched.signatureText, false};
+    accepted = Accepted{};
+    accepted.catalogue = body;
+    accepted.sums = fetched.sums;
+    accepted.signatureRequired = signatureRequired;
+    accepted.sumsText = fetched.sumsText;
+    accepted.signatureText = fetched.signatureText;
     storeConditional(paths, fetched);
     return {};
 }

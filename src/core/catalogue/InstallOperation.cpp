@@ -217,8 +217,7 @@ private:
     // (an update is no new decision), or the user says to go on.
     bool fitsBoard(const QString& name, const QString& thirdParty)
     {
-        const QString boards =
-            m_accepted.contents().value(name, QStringLiteral("适用板卡"));
+        const QString boards = m_accepted.contents().value(name, QStringLiteral("适用板卡"));
         if (libraryfilter::fitsBoard(boards, m_job.board) || isInstalled(thirdParty, name))
             return true;
         if (m_questions.installDespiteBoard(name, boards, m_job.board))
@@ -283,12 +282,7 @@ QString thirdPartyFolder(const QString& hostPath, const QString& board)
 
 bool isInstalled(const QString& thirdParty, const QString& library)
 {
-    QFile readme(QDir(thirdParty).filePath(library + QStringLiteral("/readme.txt")));
-    if (!QFileInfo(readme.fileName()).isFile() || !readme.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList local =
-        profile::readValues(readme.read(limits::kMaxReadmeBytes), library, libinfo::readmeKeys());
-    return !local.value(0).isEmpty();
+    return libraryops::installedVersion(thirdParty, library).has_value();
 }
 
 QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,

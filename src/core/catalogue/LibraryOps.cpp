@@ -8,8 +8,11 @@
 #include "settings/AtomicWrite.h"
 #include "settings/ProfileFile.h"
 
+#include "host/Folders.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace libraryops {
@@ -88,33 +91,65 @@ QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& third
                    catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), thirdPartyFolder);
 }
 
+std::optional<QString> installedVersion(const QString& thirdPartyFolder, const QString& library)
+{
+    QFile readme(QDir(thirdPartyFolder).filePath(library + QStringLiteral("/readme.txt")));
+    if (!QFileInfo(readme.fileName()).isFile() || !readme.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QStringList local =
+        profile::readValues(readme.read(limits::kMaxReadmeBytes), library, libinfo::readmeKeys());
+    if (local.value(0).isEmpty())
+        return std::nullopt;
+    return local.value(1);
+}
+
+Installed Installed::read(const QString& thirdPartyFolder)
+{
+    Installed installed;
+    installed.folder = thirdPartyFolder;
+    if (thirdPartyFolder.isEmpty())
+        return installed;
+    installed.folders = folders::subFolders(thirdPartyFolder);
+    for (const QString& name : installed.folders) {
+        if (const auto version = installedVersion(thirdPartyFolder, name))
+            installed.versions.insert(name, *version);
+    }
+    return installed;
+}
+
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
                      int versionIndex, const QString& thirdPartyFolder)
 {
-    QList<Entry> result;
-    result.reserve(names.size());
     // One listing of the board's folder instead of a failed open per library it lacks.
     const QStringList present =
         thirdPartyFolder.isEmpty()
             ? QStringList()
             : QDir(thirdPartyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    const QSet<QString> installedFolders(present.begin(), present.end());
+    Installed installed;
+    installed.folder = thirdPartyFolder;
+    const QSet<QString> wanted(names.begin(), names.end());
+    for (const QString& name : present) {
+        if (!wanted.contains(name))
+            continue;
+        if (const auto version = installedVersion(thirdPartyFolder, name))
+            installed.versions.insert(name, *version);
+    }
+    return entries(names, sections, versionIndex, installed);
+}
+
+QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
+                     int versionIndex, const Installed& installed)
+{
+    QList<Entry> result;
+    result.reserve(names.size());
     for (const QString& name : names) {
         Entry entry;
         entry.name = name;
         entry.remoteVersion = sections.value(name.toLower()).value(versionIndex);
-        if (installedFolders.contains(name)) {
-            QFile readme(QDir(thirdPartyFolder).filePath(name + QStringLiteral("/readme.txt")));
-            const QStringList local =
-                readme.open(QIODevice::ReadOnly)
-                    ? profile::readValues(readme.read(limits::kMaxReadmeBytes), name,
-                                          libinfo::readmeKeys())
-                    : QStringList();
-            // As the information panel decides: installed when its readme names it.
-            if (!local.value(0).isEmpty()) {
-                entry.localVersion = local.value(1);
-                entry.status = statusOf(entry.localVersion, entry.remoteVersion);
-            }
+        const auto local = installed.versions.constFind(name);
+        if (local != installed.versions.cend()) {
+            entry.localVersion = *local;
+            entry.status = statusOf(entry.localVersion, entry.remoteVersion);
         }
         result.append(entry);
     }

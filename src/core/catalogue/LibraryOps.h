@@ -7,6 +7,7 @@
 #include "catalogue/HttpTransfer.h"
 #include "settings/DataPaths.h"
 
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,22 @@ struct Entry
     Status status = Status::NotInstalled;
 };
 
+// The version of a library installed in a board's library folder: installed when the
+// readme.txt of its folder names it (库名), the version is its 库版本 (may be empty).
+// Nothing when it is not installed.
+std::optional<QString> installedVersion(const QString& thirdPartyFolder, const QString& library);
+
+// What a board's library folder holds, read once: its sub-folders, and the versions of
+// those installed as installedVersion() decides.
+struct Installed
+{
+    QString folder;                   // the folder read; empty: none
+    QStringList folders;              // every sub-folder, as the installed list shows them
+    QHash<QString, QString> versions; // by folder name, of the installed ones
+
+    static Installed read(const QString& thirdPartyFolder);
+};
+
 // Compares two versions written as dotted numbers ("1.10" > "1.9"; missing parts count as
 // 0): negative, 0 or positive; nothing when either is not made of dotted numbers.
 std::optional<int> compareVersions(const QString& a, const QString& b);
@@ -73,5 +90,8 @@ QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& third
 // lower-case name (as profile::readSections gives them, the version at `versionIndex`).
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
                      int versionIndex, const QString& thirdPartyFolder);
+// The same against a folder already read.
+QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
+                     int versionIndex, const Installed& installed);
 
 } // namespace libraryops

@@ -143,14 +143,18 @@ void LibraryManager::refill()
 
 void LibraryManager::refresh()
 {
+    // The board's folder as its list read it; read here when that was another folder.
     const QString folder = m_state.thirdPartyFolder();
+    const libraryops::Installed installed = m_state.boardLibraries().folder == folder
+                                                ? m_state.boardLibraries()
+                                                : libraryops::Installed::read(folder);
     LibraryListModel& libraries = m_controls.List2->libraries();
     // The catalogue as read once: versions for the statuses, listings for the search.
     const catalogue::Catalogue& catalogue = m_state.catalogue();
     const auto& sections = catalogue.sections();
     const QStringList& names = libraries.names();
     QList<libraryops::Entry> entries = libraryops::entries(
-        names, sections, catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), folder);
+        names, sections, catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), installed);
     QList<libraryfilter::Listing> listings;
     listings.reserve(names.size());
     const QStringList none(catalogue::Catalogue::keys().size(), QString());

@@ -1,19 +1,23 @@
 #include "locallibs/BoardLibraries.h"
 
-#include "host/Folders.h"
+#include "catalogue/LibraryListModel.h"
 #include "host/HostPath.h"
 #include "locallibs/FolderTree.h"
 #include "mainwindow/WindowState.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
-#include <QListWidget>
 
-BoardLibraries::BoardLibraries(WindowState& state, QListWidget* List3)
+BoardLibraries::BoardLibraries(WindowState& state, LibraryListView* List3)
     : m_state(state), m_list(List3)
 {
     QObject::connect(&m_state, &WindowState::installedListWanted, m_list,
                      [this] { Combo2_Click(); });
+    QObject::connect(&m_state, &WindowState::catalogueChanged, m_list,
+                     [this] { showStatuses(m_state.boardLibraries()); });
+    QObject::connect(&m_state, &WindowState::statusColoursChanged, m_list, [this] {
+        m_list->libraries().setColours(m_state.statusInstalled(), m_state.statusUpdatable());
+    });
     QObject::connect(&m_state, &WindowState::toolsEnabledChanged, m_list,
                      [this](bool enabled, bool all) {
                          if (all)
@@ -30,18 +34,38 @@ void BoardLibraries::Combo2_Click()
         return;
     }
     m_state.settings().write(keys::kKuliebiao, board);
-    m_list->clear();
     const QString folder = m_state.derived(hostpath::thirdPartyFolder(board));
     // Whatever an install killed earlier left here is finished first.
     if (QFileInfo(folder).isDir())
         foldertree::recoverInterrupted(folder);
-    m_list->addItems(folders::subFolders(folder));
+    const libraryops::Installed installed = libraryops::Installed::read(folder);
+    m_list->libraries().setNames(installed.folders);
+    showStatuses(installed);
     // What this board has of the network list, and the information panel, follow.
-    m_state.boardLibrariesRead();
+    m_state.setBoardLibraries(installed);
+}
+
+void BoardLibraries::showStatuses(const libraryops::Installed& installed)
+{
+    // A library the catalogue does not list is simply installed.
+    const catalogue::Catalogue& catalogue = m_state.catalogue();
+    const QStringList& names = m_list->libraries().names();
+    QList<libraryops::Entry> entries =
+        libraryops::entries(names, catalogue.sections(),
+                            catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), installed);
+    for (libraryops::Entry& entry : entries) {
+        if (entry.status != libraryops::Status::NotInstalled && !catalogue.hasSection(entry.name))
+            entry.status = libraryops::Status::Installed;
+    }
+    QList<libraryfilter::Listing> listings;
+    for (const QString& name : names)
+        listings << libraryfilter::Listing{name, {}, {}, {}};
+    m_list->libraries().setColours(m_state.statusInstalled(), m_state.statusUpdatable());
+    m_list->libraries().setDetails(std::move(entries), std::move(listings));
 }
 
 void BoardLibraries::List3_Click()
 {
-    const QListWidgetItem* item = m_list->currentItem();
-    m_state.chooseLibrary(item ? item->text() : QString(), WindowState::ChosenIn::Installed);
+    m_state.chooseLibrary(m_list->currentName().value_or(QString()),
+                          WindowState::ChosenIn::Installed);
 }

@@ -1,14 +1,18 @@
 #pragma once
 
-class WindowState;
-class QListWidget;
+#include "catalogue/LibraryOps.h"
 
-// The board choice and the list of libraries installed for the chosen board. The
-// handler is also the program's refresh of that list (WindowState::refreshInstalledList).
+class WindowState;
+class LibraryListView;
+
+// The board choice and the list of libraries installed for the chosen board, each with
+// its state against the catalogue. The handler is also the program's refresh of that
+// list (WindowState::refreshInstalledList): it reads the board's folder once and hands
+// what it found to WindowState for the statuses of the network list.
 class BoardLibraries
 {
 public:
-    BoardLibraries(WindowState& state, QListWidget* List3);
+    BoardLibraries(WindowState& state, LibraryListView* List3);
 
     void Combo2_Click();
     void bendiku_Click() { Combo2_Click(); }
@@ -16,6 +20,10 @@ public:
     void List3_Click();
 
 private:
+    // The statuses of the listed libraries (as `installed` read them) against the
+    // catalogue in memory.
+    void showStatuses(const libraryops::Installed& installed);
+
     WindowState& m_state;
-    QListWidget* m_list; // List3
+    LibraryListView* m_list; // List3
 };

@@ -128,14 +128,15 @@ void Form1::connectHandlers()
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 
     connect(List2, &QListView::clicked, this, [this] { m_libraryManager->List2_Click(); });
-    connect(List3, &QListWidget::itemClicked, this, [this] { m_boardLibraries->List3_Click(); });
+    connect(List3, &QListView::clicked, this, [this] { m_boardLibraries->List3_Click(); });
     // A selection moved with the keyboard counts as a click.
     connect(List2->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { m_libraryManager->List2_CurrentChanged(); });
-    connect(List3, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
-        if (now)
-            m_boardLibraries->List3_Click();
-    });
+    connect(List3->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now) {
+                if (now.isValid())
+                    m_boardLibraries->List3_Click();
+            });
 
     connect(Command6, &QPushButton::clicked, this, [this] { m_networkInstall->Command6_Click(); });
     connect(Command13, &QPushButton::clicked, this,

@@ -122,7 +122,7 @@ public:
     // Library panel.
     QGroupBox* Frame3 = nullptr;
     QGroupBox* Frame1 = nullptr;
-    QListWidget* List3 = nullptr;
+    LibraryListView* List3 = nullptr; // the installed list
     QGroupBox* Frame6 = nullptr;
     LibraryListView* List2 = nullptr;   // the network list
     QLineEdit* SearchBox = nullptr;     // finds libraries in the network list

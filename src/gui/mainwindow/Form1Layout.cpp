@@ -178,7 +178,8 @@ void Form1::buildLayout()
 
     Frame3 = frame(client, QString(), kPanelLeft, 3480, kPanelWidth, 4695);
     Frame1 = frame(Frame3, QStringLiteral("本地库"), 120, 240, 2175, 4335);
-    List3 = list(Frame1, 120, 300, 1935, 3915);
+    List3 = new LibraryListView(Frame1);
+    place(List3, 120, 300, 1935, 3915);
     List3->setAccessibleName(Frame1->title());
     Frame6 = frame(Frame3, QStringLiteral("网络库"), 2520, 240, 2175, 4335);
     SearchBox = new QLineEdit(Frame6);

@@ -65,6 +65,12 @@ void WindowState::setAccepted(const acceptance::Accepted& accepted)
     emit catalogueChanged();
 }
 
+void WindowState::setBoardLibraries(const libraryops::Installed& installed)
+{
+    m_boardLibraries = installed;
+    emit boardLibrariesChanged();
+}
+
 void WindowState::setStatusInstalled(const QColor& colour)
 {
     if (colour == m_statusInstalled)

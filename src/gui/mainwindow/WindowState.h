@@ -82,8 +82,9 @@ public:
     // only the buttons that open its folders.
     void setToolsEnabled(bool enabled, bool all) { emit toolsEnabledChanged(enabled, all); }
     void examplePanelOpened() { emit examplePanelShown(); }
-    // Said by the owner of the installed list when it has read the board's folder again.
-    void boardLibrariesRead() { emit boardLibrariesChanged(); }
+    // The chosen board's library folder as last read (by the owner of the installed list).
+    const libraryops::Installed& boardLibraries() const { return m_boardLibraries; }
+    void setBoardLibraries(const libraryops::Installed& installed);
 
     QString currentVersion; // banben, read at start-up
 
@@ -131,6 +132,7 @@ private:
     QString m_selectedLibrary;
     std::optional<QString> m_networkChoice;
     acceptance::Accepted m_accepted;
+    libraryops::Installed m_boardLibraries;
     QColor m_statusInstalled = plainInstalled();
     QColor m_statusUpdatable = plainUpdatable();
     DataPaths m_paths;
