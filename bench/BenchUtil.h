@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +47,34 @@ inline void report(const char* what, double ms, const char* aim = nullptr)
 inline void ratio(const char* what, double ours, double reference)
 {
     std::printf("  %-46s %9.2fx\n", what, ours / reference);
+}
+
+// A library folder of `files` files: every fifth source-like text of about 9 KB (compresses
+// well), the others `binaryBytes` of random bytes (do not).
+inline void makeLibrary(const QString& folder, int files = 2000, int binaryBytes = 12500)
+{
+    QRandomGenerator random(42);
+    for (int i = 0; i < files; ++i) {
+        const bool text = i % 5 == 0;
+        const QString path = QStringLiteral("%1/sub%2/file%3.%4")
+                                 .arg(folder)
+                                 .arg(i % 40)
+                                 .arg(i)
+                                 .arg(text ? "js" : "bin");
+        QDir().mkpath(QFileInfo(path).path());
+        QByteArray data;
+        if (text) {
+            while (data.size() < 9000)
+                data += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) +
+                        " = function () { return '';};\n";
+        } else {
+            data.resize(binaryBytes);
+            random.fillRange(reinterpret_cast<quint32*>(data.data()), binaryBytes / 4);
+        }
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(data);
+    }
 }
 
 } // namespace bench

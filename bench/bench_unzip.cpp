@@ -18,33 +18,6 @@ namespace {
 
 constexpr int kRuns = 7;
 
-void makeLibrary(const QString& folder)
-{
-    QRandomGenerator random(42);
-    for (int i = 0; i < 2000; ++i) {
-        const bool text = i % 5 == 0;
-        const QString path = QStringLiteral("%1/sub%2/file%3.%4")
-                                 .arg(folder)
-                                 .arg(i % 40)
-                                 .arg(i)
-                                 .arg(text ? "js" : "bin");
-        QDir().mkpath(QFileInfo(path).path());
-        QByteArray data;
-        if (text) { // source-like text: compresses well
-            while (data.size() < 9000)
-                data += "Varnoa.Arduino.block_" + QByteArray::number(random.bounded(100000)) +
-                        " = function () { return '';};\n";
-        } else { // binary: does not
-            data.resize(12500);
-            for (auto& c : data)
-                c = static_cast<char>(random.bounded(256));
-        }
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(data);
-    }
-}
-
 quint16 freePort()
 {
     QTcpServer probe;
@@ -59,7 +32,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString library = dir.filePath(QStringLiteral("BigLib"));
-    makeLibrary(library);
+    bench::makeLibrary(library);
     const QString served = dir.filePath(QStringLiteral("served"));
     QDir().mkpath(served);
     const QString zip = served + QStringLiteral("/BigLib.zip");

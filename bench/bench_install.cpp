@@ -1,0 +1,180 @@
+// corvalen-cli install, black-box: the whole install operation (catalogue, download,
+// check, staged unpack, flush, swap, kept copy) of the 20 MB / 2,000-file benchmark
+// archive from a loopback server, next to curl + bsdtar on the same archive from the same
+// server; and the peak memory of installing a 300 MB archive, next to curl + bsdtar's.
+#include "BenchUtil.h"
+#include "ZipWriter.h"
+#include "settings/TextCodec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRuns = 7;
+
+struct Measured
+{
+    double ms = 0;
+    long peakKiB = 0; // largest resident set of the process
+    bool ok = false;
+};
+
+// Runs a program to its end, with its wall-clock time and its peak memory.
+Measured measure(const QString& program, const QStringList& args)
+{
+    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString& arg : args)
+        storage.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Measured result;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return result;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    result.peakKiB = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString served = dir.filePath(QStringLiteral("served"));
+    const auto pack = [&](const QString& name, int files, int binaryBytes) {
+        const QString folder = dir.filePath(QStringLiteral("src/") + name);
+        bench::makeLibrary(folder, files, binaryBytes);
+        const QString zip = served + QLatin1Char('/') + name + QStringLiteral(".zip");
+        QDir().mkpath(served);
+        zipwriter::writeFolder(folder, name + QLatin1Char('/'), zip);
+        QDir(folder).removeRecursively();
+        return zip;
+    };
+    const QString small = pack(QStringLiteral("BigLib"), 2000, 12500);
+    const QString huge = pack(QStringLiteral("HugeLib"), 300, 1250000);
+    std::printf("archives: 2000 files %.1f MB; 300 files %.1f MB\n", QFileInfo(small).size() / 1e6,
+                QFileInfo(huge).size() / 1e6);
+    writeFile(served + QStringLiteral("/KU.txt"),
+              gbk::encode(QStringLiteral("公告：x\r\n[BigLib] \r\n库名=BigLib\r\n库版本=1.0\r\n"
+                                         "[HugeLib] \r\n库名=HugeLib\r\n库版本=1.0\r\n")));
+
+    // A program folder with its data folder, and a Varnoa with the board uno.
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString cli = program + QStringLiteral("/corvalen-cli");
+    QDir().mkpath(program + QStringLiteral("/Halvik/ku/Wenjian"));
+    QFile::copy(QStringLiteral(CORVALEN_CLI), cli);
+    const QString varnoa = dir.filePath(QStringLiteral("varnoa"));
+    writeFile(varnoa + QStringLiteral("/Varnoa.exe"), "#!/bin/sh\n");
+    writeFile(varnoa + QStringLiteral("/resources/app/src/sw-config.json"), "{}");
+    const QString thirdParty =
+        varnoa + QStringLiteral("/resources/app/src/boards/default/uno/libraries/ThirdParty");
+    QDir().mkpath(thirdParty);
+
+    const quint16 port = freePort();
+    QProcess server;
+    server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1",
+                                             "--directory", served, QString::number(port)});
+    server.waitForStarted();
+    QThread::msleep(700);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    writeFile(program + QStringLiteral("/Halvik/config.ini"),
+              gbk::encode(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1/Varnoa.exe\r\n"
+                                         "kuDizhi=%2\r\n")
+                              .arg(varnoa, base)));
+    const QString reference = dir.filePath(QStringLiteral("reference"));
+    const QString download = dir.filePath(QStringLiteral("download.zip"));
+    const auto fresh = [&](const QString& library) {
+        QDir(thirdParty + QLatin1Char('/') + library).removeRecursively();
+        QDir(program + QStringLiteral("/Halvik/ku/Huishou")).removeRecursively();
+        QFile::remove(program + QStringLiteral("/Halvik/ku/Wenjian/") + library +
+                      QStringLiteral(".zip"));
+        QDir(reference).removeRecursively();
+        QDir().mkpath(reference);
+        QFile::remove(download);
+    };
+    const auto ours = [&](const QString& library) {
+        fresh(library);
+        return measure(cli, {QStringLiteral("install"), library, QStringLiteral("--board"),
+                             QStringLiteral("uno")});
+    };
+    const auto theirs = [&](const QString& library) {
+        fresh(library);
+        const Measured got = measure(QStringLiteral("curl"),
+                                     {"-s", "-o", download, base + library + QStringLiteral(".zip")});
+        const Measured unpacked = measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
+        return Measured{got.ms + unpacked.ms, std::max(got.peakKiB, unpacked.peakKiB),
+                        got.ok && unpacked.ok};
+    };
+
+    std::printf("install of the 20 MB archive from loopback (process start to end):\n");
+    std::vector<double> a, b;
+    for (int i = 0; i < kRuns; ++i) {
+        const Measured mine = ours(QStringLiteral("BigLib"));
+        if (!mine.ok || !QFileInfo::exists(thirdParty + QStringLiteral("/BigLib/sub0/file0.js"))) {
+            std::printf("  corvalen-cli install failed\n");
+            return 1;
+        }
+        a.push_back(mine.ms);
+        b.push_back(theirs(QStringLiteral("BigLib")).ms);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    bench::report("corvalen-cli install (median)", a[a.size() / 2]);
+    bench::report("curl -o + bsdtar -xf (median)", b[b.size() / 2]);
+    bench::ratio("ratio (aim: within 1.1x)", a[a.size() / 2], b[b.size() / 2]);
+
+    std::printf("peak memory, 300 MB archive:\n");
+    const Measured mine = ours(QStringLiteral("HugeLib"));
+    const Measured reference300 = theirs(QStringLiteral("HugeLib"));
+    std::printf("  %-46s %9.1f MiB (%s, %.0f ms)   aim: 64 MiB\n", "corvalen-cli install",
+                mine.peakKiB / 1024.0, mine.ok ? "installed" : "FAILED", mine.ms);
+    std::printf("  %-46s %9.1f MiB (%.0f ms)\n", "curl, bsdtar (larger of the two)",
+                reference300.peakKiB / 1024.0, reference300.ms);
+    server.kill();
+    server.waitForFinished();
+    return mine.ok ? 0 : 1;
+}
