@@ -143,9 +143,11 @@ int main(int argc, char* argv[])
     };
     const auto theirs = [&](const QString& library) {
         fresh(library);
-        const Measured got = measure(QStringLiteral("curl"),
-                                     {"-s", "-o", download, base + library + QStringLiteral(".zip")});
-        const Measured unpacked = measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
+        const Measured got =
+            measure(QStringLiteral("curl"),
+                    {"-s", "-o", download, base + library + QStringLiteral(".zip")});
+        const Measured unpacked =
+            measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
         return Measured{got.ms + unpacked.ms, std::max(got.peakKiB, unpacked.peakKiB),
                         got.ok && unpacked.ok};
     };

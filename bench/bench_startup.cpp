@@ -13,12 +13,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -47,9 +47,10 @@ void makeProgram(const QString& folder, int libraries, int installed, quint16 po
     QDir().mkpath(thirdParty);
     QString text = QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n");
     for (int i = 0; i < libraries; ++i)
-        text += QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino "
-                               "UNO、ESP32\r\n库简介=第%1个库的简介，长度和真实的差不多。\r\n")
-                    .arg(i);
+        text +=
+            QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino "
+                           "UNO、ESP32\r\n库简介=第%1个库的简介，长度和真实的差不多。\r\n")
+                .arg(i);
     QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
     cache.open(QIODevice::WriteOnly);
     cache.write(gbk::encode(text));

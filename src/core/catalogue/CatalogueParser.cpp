@@ -93,12 +93,12 @@ std::vector<Event> parse(const QByteArray& file)
         const qsizetype end = cr ? cr - data : size;
         const QByteArrayView line(data + start, end - start);
         if (saysSomething(line)) {
-            const QByteArray bytes = line.toByteArray();
-            QString text = gbk::decode(bytes);
-            // A lead byte cut off by the line break is a character of its own that is
-            // not GBK, as it is when the whole text is decoded at once.
-            if (cr && gbk::endsInsideCharacter(bytes))
-                text += QChar::ReplacementCharacter;
+            // Decoded with its CR: a lead byte cut off by the line break then decodes as
+            // it does when the whole text is decoded at once.
+            const qsizetype length = cr ? end - start + 1 : end - start;
+            QString text = gbk::decode(QByteArray(data + start, length));
+            if (cr && text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
             parseLine(std::move(text), events);
         }
         start = end + 1;

@@ -75,10 +75,14 @@ void LibraryInfoPanel::ShowLibraryInfo()
     const QStringList listed = catalogue.values(library);
     const QString board = m_state.board();
     const QString thirdParty = m_state.thirdPartyFolder();
-    const QString readme = m_state.derived(hostpath::thirdPartyFolder(board)
-                                           << library << QStringLiteral("readme.txt"));
-    const QStringList installed = profile::readValues(readAll(readme, limits::kMaxReadmeBytes),
-                                                      library, libinfo::readmeKeys());
+    // What the chosen board has installed; nothing without a board or a Varnoa path.
+    const QString readme = thirdParty.isEmpty()
+                               ? QString()
+                               : QDir(thirdParty).filePath(library + QStringLiteral("/readme.txt"));
+    const QStringList installed =
+        readme.isEmpty() ? QStringList()
+                         : profile::readValues(readAll(readme, limits::kMaxReadmeBytes), library,
+                                               libinfo::readmeKeys());
     // Each library it needs, with its status in the chosen board (one look at the folder).
     const QStringList needs =
         deps::split(listed.value(catalogue::Catalogue::keyIndex(deps::key())));

@@ -6,6 +6,7 @@
 
 #include "config/Addresses.h"
 #include "platform/ClickableLabel.h"
+#include "platform/MarqueeLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,9 +64,10 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, int width
     return l;
 }
 
-ClickableLabel* link(QWidget* parent, const QString& text, int left, int top, const QString& colour)
+template <class Label = ClickableLabel>
+Label* link(QWidget* parent, const QString& text, int left, int top, const QString& colour)
 {
-    auto* l = new ClickableLabel(text, parent);
+    auto* l = new Label(text, parent);
     // The colour goes into the palette, not a style sheet of its own, so a skin can give
     // links colours that read well on its background (QLabel[link="red"] { ... }).
     l->setProperty("link", colour);
@@ -135,8 +137,10 @@ void Form1::buildLayout()
     setCentralWidget(client);
 
     Frame12 = frame(client, QStringLiteral("公告"), kPanelLeft, 0, kPanelWidth, 615);
-    Label18 = link(Frame12, QStringLiteral("Corvalen Corvalen Corvalen Corvalen Corvalen "), 0, 280,
-                   QStringLiteral("red"));
+    // Moves all the time: drawn from an image of its text.
+    Label18 =
+        link<MarqueeLabel>(Frame12, QStringLiteral("Corvalen Corvalen Corvalen Corvalen Corvalen "),
+                           0, 280, QStringLiteral("red"));
 
     Frame4 = frame(client, QString(), kPanelLeft, 720, kPanelWidth, 1815);
     Label16 = label(Frame4, QStringLiteral("Varnoa路径："), 120, 300);

@@ -1,0 +1,48 @@
+#include "platform/MarqueeLabel.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+void MarqueeLabel::paintEvent(QPaintEvent* event)
+{
+    if (m_drawing) { // drawing the image: the label's own painting
+        ClickableLabel::paintEvent(event);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (m_image.isNull() || m_imageText != text() || m_image.devicePixelRatio() != ratio) {
+        // The text alone on a transparent image: the background stays the parent's.
+        m_image = QPixmap(size() * ratio);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+        m_drawing = true;
+        render(&m_image, QPoint(), QRegion(), QWidget::DrawChildren);
+        m_drawing = false;
+        m_imageText = text();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(
+        event->rect(), m_image,
+        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+}
+
+void MarqueeLabel::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+        m_image = QPixmap();
+        break;
+    default:
+        break;
+    }
+    ClickableLabel::changeEvent(event);
+}
+
+void MarqueeLabel::resizeEvent(QResizeEvent* event)
+{
+    m_image = QPixmap();
+    ClickableLabel::resizeEvent(event);
+}
