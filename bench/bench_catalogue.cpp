@@ -6,6 +6,7 @@
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
+#include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "settings/TextCodec.h"
 
@@ -59,15 +60,21 @@ int main(int argc, char* argv[])
     form.Combo2->addItem(QStringLiteral("uno"));
     form.resize(form.sizeHint());
     form.show();
-    const auto paint = [&] { form.List2->viewport()->repaint(); };
+    const auto paint = [&] {
+        form.List2->viewport()->repaint();
+        form.List3->viewport()->repaint();
+    };
+    // As after start-up: the board's libraries have been listed.
+    form.boardLibraries().Combo2_Click();
     const double parse = bench::medianMs(11, [&] {
         form.catalogue().Command3_Click();
         paint();
     });
     bench::report("read, fill the list, statuses of 1,000 installed, painted (median of 11)", parse,
                   "<= 30 ms");
+    // The board's folder read again (1,000 readme files), both lists and their statuses.
     const double refill = bench::medianMs(11, [&] {
-        form.libraryManager().refresh();
+        form.boardLibraries().Combo2_Click();
         paint();
     });
     bench::report("statuses again after a board change or install, painted (median of 11)", refill,

@@ -180,6 +180,10 @@ void TestCatalogueParser::validity_data()
     QTest::newRow("error page") << QByteArray("<html>404</html>") << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("UTF-8 instead of GBK") << QStringLiteral("公告：x").toUtf8() << false;
+    // 公告 is B9 AB B8 E6; here those bytes straddle the characters 81 B9, AB B8, E6 A1.
+    QTest::newRow("its bytes across characters") << QByteArray("\x81\xb9\xab\xb8\xe6\xa1") << false;
+    QTest::newRow("after such characters, on a later line")
+        << QByteArray("\x81\xb9\xab\xb8\xe6\xa1\r\n\xb9\xab\xb8\xe6") << true;
 }
 
 void TestCatalogueParser::validity()

@@ -425,8 +425,8 @@ private:
     Row row(const QString& board, const QString& name)
     {
         const auto entries = libraryops::entries(
-            {name}, m_accepted.contents().sections(),
-            catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), thirdParty(board));
+            {name}, m_accepted.contents().column(QStringLiteral("库版本")),
+            libraryops::Installed::read(thirdParty(board), {name}));
         return row(entries.value(0, libraryops::Entry{name, {}, {}, {}}), board);
     }
 

@@ -5,7 +5,7 @@
 
 namespace catalogue {
 
-Catalogue::Catalogue(const QByteArray& file) : m_sections(profile::readSections(file, keys()))
+Catalogue::Catalogue(const QByteArray& file) : m_file(file)
 {
     for (Event& event : parse(file)) {
         if (event.kind == Event::Kind::Library)
@@ -15,26 +15,37 @@ Catalogue::Catalogue(const QByteArray& file) : m_sections(profile::readSections(
     }
 }
 
+const QHash<QString, QString>& Catalogue::column(const QString& key) const
+{
+    const auto found = m_columns.find(key);
+    if (found != m_columns.end())
+        return found->second;
+    QHash<QString, QString> column;
+    const QHash<QString, QStringList> sections = profile::readSections(m_file, {key});
+    column.reserve(sections.size());
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+        column.insert(it.key(), it.value().constFirst());
+    return m_columns.emplace(key, std::move(column)).first->second;
+}
+
+bool Catalogue::hasSection(const QString& library) const
+{
+    return column(QStringLiteral("库版本")).contains(library.toLower());
+}
+
+QString Catalogue::value(const QString& library, const QString& key) const
+{
+    return column(key).value(library.toLower());
+}
+
 const QStringList& Catalogue::keys()
 {
     return libinfo::catalogueKeys();
 }
 
-bool Catalogue::hasSection(const QString& library) const
-{
-    return m_sections.contains(library.toLower());
-}
-
-QString Catalogue::value(const QString& library, const QString& key) const
-{
-    const auto found = m_sections.constFind(library.toLower());
-    return found == m_sections.cend() ? QString() : found->value(keyIndex(key));
-}
-
 QStringList Catalogue::values(const QString& library) const
 {
-    const auto found = m_sections.constFind(library.toLower());
-    return found == m_sections.cend() ? QStringList(keys().size(), QString()) : *found;
+    return profile::readValues(m_file, library, keys());
 }
 
 } // namespace catalogue

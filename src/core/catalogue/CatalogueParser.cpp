@@ -110,7 +110,22 @@ std::vector<Event> parse(const QByteArray& file)
 
 bool looksLikeCatalogue(const QByteArray& body)
 {
-    return gbk::decode(body).contains(QStringLiteral("公告"));
+    // Found in the bytes, then checked to start a character: walked from the start of its
+    // line (CR and LF are never part of a double-byte character), a lead byte taking the
+    // next byte with it when that can follow it.
+    static const QByteArray word = gbk::encode(QStringLiteral("公告"));
+    const auto isLead = [](char c) { return uchar(c) >= 0x81 && uchar(c) <= 0xFE; };
+    const auto isTrail = [](char c) { return uchar(c) >= 0x40 && uchar(c) <= 0xFE && c != 0x7F; };
+    for (qsizetype at = body.indexOf(word); at >= 0; at = body.indexOf(word, at + 1)) {
+        qsizetype pos = at;
+        while (pos > 0 && body[pos - 1] != '\r' && body[pos - 1] != '\n')
+            --pos;
+        while (pos < at)
+            pos += isLead(body[pos]) && pos + 1 < body.size() && isTrail(body[pos + 1]) ? 2 : 1;
+        if (pos == at)
+            return true;
+    }
+    return false;
 }
 
 } // namespace catalogue

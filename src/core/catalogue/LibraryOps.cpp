@@ -87,8 +87,8 @@ QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolde
 
 QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& thirdPartyFolder)
 {
-    return entries(catalogue.libraries(), catalogue.sections(),
-                   catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), thirdPartyFolder);
+    return entries(catalogue.libraries(), catalogue.column(QStringLiteral("库版本")),
+                   Installed::read(thirdPartyFolder, catalogue.libraries()));
 }
 
 std::optional<QString> installedVersion(const QString& thirdPartyFolder, const QString& library)
@@ -117,35 +117,46 @@ Installed Installed::read(const QString& thirdPartyFolder)
     return installed;
 }
 
-QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
-                     int versionIndex, const QString& thirdPartyFolder)
+Installed Installed::read(const QString& thirdPartyFolder, const QStringList& only)
 {
-    // One listing of the board's folder instead of a failed open per library it lacks.
-    const QStringList present =
-        thirdPartyFolder.isEmpty()
-            ? QStringList()
-            : QDir(thirdPartyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     Installed installed;
     installed.folder = thirdPartyFolder;
-    const QSet<QString> wanted(names.begin(), names.end());
-    for (const QString& name : present) {
-        if (!wanted.contains(name))
-            continue;
+    if (thirdPartyFolder.isEmpty())
+        return installed;
+    // One listing of the folder instead of a failed open per library it lacks.
+    const QSet<QString> wanted(only.begin(), only.end());
+    for (const QString& name :
+         QDir(thirdPartyFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (wanted.contains(name))
+            installed.folders << name;
+    }
+    for (const QString& name : installed.folders) {
         if (const auto version = installedVersion(thirdPartyFolder, name))
             installed.versions.insert(name, *version);
     }
-    return entries(names, sections, versionIndex, installed);
+    return installed;
 }
 
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
-                     int versionIndex, const Installed& installed)
+                     int versionIndex, const QString& thirdPartyFolder)
+{
+    const Installed installed = Installed::read(thirdPartyFolder, names);
+    QHash<QString, QString> versions;
+    versions.reserve(sections.size());
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+        versions.insert(it.key(), it.value().value(versionIndex));
+    return entries(names, versions, installed);
+}
+
+QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
+                     const Installed& installed)
 {
     QList<Entry> result;
     result.reserve(names.size());
     for (const QString& name : names) {
         Entry entry;
         entry.name = name;
-        entry.remoteVersion = sections.value(name.toLower()).value(versionIndex);
+        entry.remoteVersion = versions.value(name.toLower());
         const auto local = installed.versions.constFind(name);
         if (local != installed.versions.cend()) {
             entry.localVersion = *local;

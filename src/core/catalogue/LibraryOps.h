@@ -69,6 +69,8 @@ struct Installed
     QHash<QString, QString> versions; // by folder name, of the installed ones
 
     static Installed read(const QString& thirdPartyFolder);
+    // Only the sub-folders named in `only` (a few libraries of a large board).
+    static Installed read(const QString& thirdPartyFolder, const QStringList& only);
 };
 
 // Compares two versions written as dotted numbers ("1.10" > "1.9"; missing parts count as
@@ -90,8 +92,9 @@ QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& third
 // lower-case name (as profile::readSections gives them, the version at `versionIndex`).
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
                      int versionIndex, const QString& thirdPartyFolder);
-// The same against a folder already read.
-QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
-                     int versionIndex, const Installed& installed);
+// The same against a folder already read, with the catalogue versions by lower-case name
+// (catalogue::Catalogue::column).
+QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
+                     const Installed& installed);
 
 } // namespace libraryops

@@ -85,13 +85,12 @@ void LibraryInfoPanel::ShowLibraryInfo()
                                                libinfo::readmeKeys());
     // Each library it needs, with its status in the chosen board (one look at the folder).
     const QStringList needs =
-        deps::split(listed.value(catalogue::Catalogue::keyIndex(deps::key())));
+        deps::split(listed.value(catalogue::Catalogue::keys().indexOf(deps::key())));
     const QList<libraryops::Entry> states =
         thirdParty.isEmpty()
             ? QList<libraryops::Entry>()
-            : libraryops::entries(needs, catalogue.sections(),
-                                  catalogue::Catalogue::keyIndex(QStringLiteral("库版本")),
-                                  thirdParty);
+            : libraryops::entries(needs, catalogue.column(QStringLiteral("库版本")),
+                                  libraryops::Installed::read(thirdParty, needs));
     QList<QPair<QString, QString>> needed;
     for (int i = 0; i < needs.size(); ++i)
         needed.append(

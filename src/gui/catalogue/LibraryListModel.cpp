@@ -25,6 +25,18 @@ void LibraryListModel::setDetails(QList<libraryops::Entry> entries,
         emit dataChanged(index(0), index(int(m_names.size()) - 1));
 }
 
+void LibraryListModel::setEntries(QList<libraryops::Entry> entries)
+{
+    m_entries = std::move(entries);
+    if (!m_names.isEmpty())
+        emit dataChanged(index(0), index(int(m_names.size()) - 1));
+}
+
+void LibraryListModel::setListings(QList<libraryfilter::Listing> listings)
+{
+    m_listings = std::move(listings);
+}
+
 void LibraryListModel::setColours(const QColor& installed, const QColor& updatable)
 {
     m_installed = installed;

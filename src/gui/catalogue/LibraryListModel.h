@@ -30,6 +30,11 @@ public:
     void setNames(const QStringList& names);
     // The state and search fields of each row, in the order of names().
     void setDetails(QList<libraryops::Entry> entries, QList<libraryfilter::Listing> listings);
+    // The state of each row alone; the search fields stay as they are.
+    void setEntries(QList<libraryops::Entry> entries);
+    // The search fields alone: made when the first search needs them.
+    void setListings(QList<libraryfilter::Listing> listings);
+    bool hasListings() const { return !m_names.isEmpty() && m_listings.size() == m_names.size(); }
     void setColours(const QColor& installed, const QColor& updatable);
 
     const QStringList& names() const { return m_names; }
@@ -59,6 +64,8 @@ class LibraryFilterModel : public QSortFilterProxyModel
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void setFilter(const QStringList& words, bool onlyUpdatable);
+    // The rows again under the same filter: the search fields have just been made.
+    void refilter() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -149,31 +149,14 @@ void LibraryManager::refresh()
                                                 ? m_state.boardLibraries()
                                                 : libraryops::Installed::read(folder);
     LibraryListModel& libraries = m_controls.List2->libraries();
-    // The catalogue as read once: versions for the statuses, listings for the search.
-    const catalogue::Catalogue& catalogue = m_state.catalogue();
-    const auto& sections = catalogue.sections();
-    const QStringList& names = libraries.names();
+    // The versions of the catalogue as read once; the search fields wait for a search.
     QList<libraryops::Entry> entries = libraryops::entries(
-        names, sections, catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), installed);
-    QList<libraryfilter::Listing> listings;
-    listings.reserve(names.size());
-    const QStringList none(catalogue::Catalogue::keys().size(), QString());
-    for (const QString& name : names) {
-        const QStringList& values =
-            sections.contains(name.toLower()) ? *sections.constFind(name.toLower()) : none;
-        libraryfilter::Listing listing;
-        listing.name = name;
-        listing.author = values.value(catalogue::Catalogue::keyIndex(QStringLiteral("作者")));
-        listing.description =
-            values.value(catalogue::Catalogue::keyIndex(QStringLiteral("库简介")));
-        listing.boards = values.value(catalogue::Catalogue::keyIndex(QStringLiteral("适用板卡")));
-        listings << listing;
-    }
+        libraries.names(), m_state.catalogue().column(QStringLiteral("库版本")), installed);
     m_updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
         return e.status == libraryops::Status::Updatable;
     }));
     libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());
-    libraries.setDetails(std::move(entries), std::move(listings));
+    libraries.setEntries(std::move(entries));
     m_controls.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
     m_controls.UpdatableCount->adjustSize();
     applyFilter();
@@ -309,7 +292,24 @@ void LibraryManager::applyFilter()
 {
     const QStringList words = libraryfilter::words(m_controls.SearchBox->text());
     const bool onlyUpdatable = m_controls.OnlyUpdatable->isChecked();
+    LibraryListModel& libraries = m_controls.List2->libraries();
     LibraryFilterModel& filter = m_controls.List2->filter();
+    if (!words.isEmpty() && !libraries.hasListings()) {
+        // What the search looks at, from the catalogue in memory, at the first search.
+        const catalogue::Catalogue& catalogue = m_state.catalogue();
+        const auto& authors = catalogue.column(QStringLiteral("作者"));
+        const auto& descriptions = catalogue.column(QStringLiteral("库简介"));
+        const auto& boards = catalogue.column(QStringLiteral("适用板卡"));
+        QList<libraryfilter::Listing> listings;
+        listings.reserve(libraries.names().size());
+        for (const QString& name : libraries.names()) {
+            const QString key = name.toLower();
+            listings << libraryfilter::Listing{name, authors.value(key), descriptions.value(key),
+                                               boards.value(key)};
+        }
+        libraries.setListings(std::move(listings));
+        filter.refilter(); // a filter that stays the same sees them too
+    }
     filter.setFilter(words, onlyUpdatable);
     const bool narrowed = !words.isEmpty() || onlyUpdatable;
     m_controls.NoMatch->setGeometry(0, 8, m_controls.List2->viewport()->width(), 40);

@@ -51,8 +51,7 @@ void BoardLibraries::showStatuses(const libraryops::Installed& installed)
     const catalogue::Catalogue& catalogue = m_state.catalogue();
     const QStringList& names = m_list->libraries().names();
     QList<libraryops::Entry> entries =
-        libraryops::entries(names, catalogue.sections(),
-                            catalogue::Catalogue::keyIndex(QStringLiteral("库版本")), installed);
+        libraryops::entries(names, catalogue.column(QStringLiteral("库版本")), installed);
     for (libraryops::Entry& entry : entries) {
         if (entry.status != libraryops::Status::NotInstalled && !catalogue.hasSection(entry.name))
             entry.status = libraryops::Status::Installed;
