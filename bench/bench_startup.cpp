@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
             return showAndQuit(window);
         }
         Form1 window(QString::fromLocal8Bit(argv[2]));
-        window.load();
+        window.load(startup::BoardListing::AfterFirstFrame); // as the program starts
         if (window.List2->count() == 0)
             return 2; // the cached list must be there when the window shows
         return showAndQuit(window);

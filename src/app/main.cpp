@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
     platform::installChineseTranslations(app);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     Form1 window(QCoreApplication::applicationDirPath());
-    window.load();
+    window.load(startup::BoardListing::AfterFirstFrame);
     window.show();
     return app.exec();
 }

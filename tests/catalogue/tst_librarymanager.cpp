@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -45,6 +46,7 @@ class TestLibraryManager : public QObject
 {
     Q_OBJECT
 private slots:
+    void searchBoxClearButton();
     void filter_data();
     void filter();
     void pinyin_data();
@@ -494,6 +496,27 @@ void TestLibraryManager::uninstallRefusesWhatIsNoLibraryFolder()
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("ThirdParty/a/b"))));
+}
+
+// The search box's own clear button: shown while there is text, named, and it empties the
+// box (the list shows everything again).
+void TestLibraryManager::searchBoxClearButton()
+{
+    testing::TempProgram program;
+    Form1 form(program.folder());
+    testing::setCatalogue(form, sampleCatalogue());
+    const QList<QAction*> actions = form.SearchBox->actions();
+    QCOMPARE(actions.size(), 1);
+    QAction* clear = actions.first();
+    QCOMPARE(clear->text(), QStringLiteral("清除"));
+    QVERIFY(!clear->isVisible());
+    form.SearchBox->setText(QStringLiteral("蓝牙"));
+    QVERIFY(clear->isVisible());
+    QCOMPARE(testing::items(form.List2), QStringList{});
+    clear->trigger();
+    QCOMPARE(form.SearchBox->text(), QString());
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(testing::items(form.List2).size(), 3);
 }
 
 QTEST_MAIN(TestLibraryManager)

@@ -1,4 +1,5 @@
 #include "catalogue/LibraryListModel.h"
+#include "catalogue/CatalogueActions.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/Startup.h"
 #include "platform/ClickableLabel.h"
@@ -26,6 +27,7 @@ private slots:
     void firstStartWithoutSettings();
     void startWithStoredPath();
     void marqueeRunsOnlyWhileItMoves();
+    void boardListedAfterTheFirstFrame();
     void storedPathToMissingInstallation();
     void popupPanelsHiddenInsideTheWindow();
     void startFinishesAKilledInstall();
@@ -124,6 +126,34 @@ void TestStartup::marqueeRunsOnlyWhileItMoves()
     QTRY_VERIFY(form.Timer1.isActive());
     form.hide();
     QVERIFY(!form.Timer1.isActive());
+}
+
+// As the program starts: the window and its cached network list first, the board's
+// libraries and the statuses right after the first frame.
+void TestStartup::boardListedAfterTheFirstFrame()
+{
+    testing::TempProgram program(QStringLiteral("2.1"));
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Servo"), QStringLiteral("1.0"));
+    testing::writeFile(
+        program.cacheFile(),
+        testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Servo] "),
+                                QStringLiteral("库版本=1.0"), QStringLiteral("[Led] ")}));
+    program.setSetting(QStringLiteral("varnoa"), varnoa.exe());
+    program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
+    program.setSetting(QStringLiteral("kuDizhi"), QStringLiteral("http://127.0.0.1:9/"));
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.load(startup::BoardListing::AfterFirstFrame);
+    QCOMPARE(testing::items(form.List2), (QStringList{"Servo", "Led"}));
+    QCOMPARE(form.List3->count(), 0);
+    QCOMPARE(testing::roleText(form.List2, 0, Qt::ToolTipRole), QStringLiteral("未安装"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(testing::items(form.List3), QStringList{"Servo"});
+    QCOMPARE(testing::roleText(form.List2, 0, Qt::ToolTipRole), QStringLiteral("已安装：版本 1.0"));
+    form.catalogue().cancelFetch();
 }
 
 void TestStartup::storedPathToMissingInstallation()

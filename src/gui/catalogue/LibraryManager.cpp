@@ -143,15 +143,21 @@ void LibraryManager::refill()
 
 void LibraryManager::refresh()
 {
-    // The board's folder as its list read it; read here when that was another folder.
+    // The chosen board's folder as its list last read it: nothing until it has been read
+    // (at start, just after the first frame), and nothing of another board.
     const QString folder = m_state.thirdPartyFolder();
     const libraryops::Installed installed = m_state.boardLibraries().folder == folder
                                                 ? m_state.boardLibraries()
-                                                : libraryops::Installed::read(folder);
+                                                : libraryops::Installed{};
     LibraryListModel& libraries = m_controls.List2->libraries();
     // The versions of the catalogue as read once; the search fields wait for a search.
+    // (With nothing installed no version matters: they are not read.)
+    static const QHash<QString, QString> noVersions;
     QList<libraryops::Entry> entries = libraryops::entries(
-        libraries.names(), m_state.catalogue().column(QStringLiteral("库版本")), installed);
+        libraries.names(),
+        installed.versions.isEmpty() ? noVersions
+                                     : m_state.catalogue().column(QStringLiteral("库版本")),
+        installed);
     m_updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
         return e.status == libraryops::Status::Updatable;
     }));

@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QWindow>
+
+#include <utility>
 
 Form1::Form1(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent), m_state(programFolder, this)
@@ -78,9 +81,29 @@ void Form1::makeHandlers()
     m_offlineKit = std::make_unique<OfflineKit>(this, m_state.network());
 }
 
-void Form1::load()
+void Form1::load(startup::BoardListing listing)
 {
-    startup::run(*this);
+    startup::run(*this, listing);
+}
+
+void Form1::afterFirstFrame(std::function<void()> work)
+{
+    m_afterFirstFrame = std::move(work);
+}
+
+// The first expose of the window: it is drawn while the event is handled; the work
+// waiting for it runs right after.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_afterFirstFrame &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (const auto work = std::exchange(m_afterFirstFrame, nullptr))
+                work();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // The marquee follows whether the window can be seen.
@@ -94,6 +117,8 @@ void Form1::changeEvent(QEvent* event)
 void Form1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (m_afterFirstFrame && windowHandle())
+        windowHandle()->installEventFilter(this);
     m_catalogue->updateMarquee();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "mainwindow/Startup.h"
 #include "mainwindow/WindowState.h"
 #include "platform/WindowLayout.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -51,8 +53,11 @@ public:
     explicit Form1(const QString& programFolder, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Runs the start-up sequence. The caller shows the window afterwards.
-    void load();
+    // Runs the start-up sequence. The caller shows the window afterwards; the program does
+    // so with the board's libraries listed after the first frame.
+    void load(startup::BoardListing listing = startup::BoardListing::AtOnce);
+    // Runs `work` once the window has been shown and drawn for the first time.
+    void afterFirstFrame(std::function<void()> work);
 
     WindowState& state() { return m_state; }
 
@@ -200,6 +205,7 @@ public:
     QTimer Timer1; // the announcement marquee; runs only while it moves (updateMarquee)
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -211,6 +217,7 @@ private:
     void connectHandlers();
 
     WindowState m_state;
+    std::function<void()> m_afterFirstFrame;
     std::unique_ptr<HostLocation> m_host;
     std::unique_ptr<CatalogueActions> m_catalogue;
     std::unique_ptr<LibraryInfoPanel> m_libraryInfo;

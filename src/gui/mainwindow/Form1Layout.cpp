@@ -8,6 +8,7 @@
 #include "platform/ClickableLabel.h"
 #include "platform/MarqueeLabel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -85,6 +86,32 @@ QListWidget* list(QWidget* parent, int left, int top, int width, int height)
     auto* l = new QListWidget(parent);
     place(l, left, top, width, height);
     return l;
+}
+
+// A clear button inside a line edit, shown while it holds text. It draws its own "×":
+// the style's clear icon is looked up in the icon theme, thousands of file lookups at
+// start-up.
+void addClearButton(QLineEdit* edit)
+{
+    QPixmap cross(32, 32);
+    cross.fill(Qt::transparent);
+    {
+        QPainter painter(&cross);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x90, 0x90, 0x90));
+        painter.drawEllipse(QRectF(4, 4, 24, 24));
+        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+        painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+    }
+    QAction* clear = edit->addAction(QIcon(cross), QLineEdit::TrailingPosition);
+    clear->setText(QStringLiteral("清除"));
+    clear->setToolTip(QStringLiteral("清除搜索内容"));
+    clear->setVisible(false);
+    QObject::connect(edit, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    QObject::connect(clear, &QAction::triggered, edit, &QLineEdit::clear);
 }
 
 // The picture beside the donation letter: a drawn cup of tea, our own.
@@ -190,7 +217,7 @@ void Form1::buildLayout()
     place(SearchBox, 120, 300, 1935, 330);
     SearchBox->setPlaceholderText(QStringLiteral("搜索库名、作者、简介"));
     SearchBox->setAccessibleName(QStringLiteral("搜索库"));
-    SearchBox->setClearButtonEnabled(true);
+    addClearButton(SearchBox);
     OnlyUpdatable = new QCheckBox(QStringLiteral("只看可更新"), Frame6);
     place(OnlyUpdatable, 120, 660, 1935, 285);
     OnlyUpdatable->setAccessibleName(QStringLiteral("只看可更新的库"));

@@ -43,7 +43,7 @@ void showPathPanel(Form1& form)
 
 } // namespace
 
-void run(Form1& form)
+void run(Form1& form, BoardListing listing)
 {
     WindowState& state = form.state();
     const Settings settings = state.settings();
@@ -58,7 +58,10 @@ void run(Form1& form)
     state.setToolsEnabled(state.hostValid(), false); // 8
     if (state.hostValid()) {
         form.host().LoadBoardList();
-        form.host().listSavedBoard();
+        if (listing == BoardListing::AtOnce)
+            form.host().listSavedBoard();
+        else
+            form.afterFirstFrame([&form] { form.host().listSavedBoard(); });
     }
     state.currentVersion = settings.read(keys::kBanben); // 9
     form.Label4->setText(QStringLiteral("CorvalenV") + state.currentVersion + QStringLiteral("版"));

@@ -2,22 +2,23 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 
 void MarqueeLabel::paintEvent(QPaintEvent* event)
 {
-    if (m_drawing) { // drawing the image: the label's own painting
-        ClickableLabel::paintEvent(event);
-        return;
-    }
     const qreal ratio = devicePixelRatioF();
     if (m_image.isNull() || m_imageText != text() || m_image.devicePixelRatio() != ratio) {
-        // The text alone on a transparent image: the background stays the parent's.
+        // The text alone on a transparent image, drawn as the label draws plain text: the
+        // background stays the parent's.
         m_image = QPixmap(size() * ratio);
         m_image.setDevicePixelRatio(ratio);
         m_image.fill(Qt::transparent);
-        m_drawing = true;
-        render(&m_image, QPoint(), QRegion(), QWidget::DrawChildren);
-        m_drawing = false;
+        QPainter image(&m_image);
+        image.setFont(font());
+        QRect area = contentsRect();
+        area.adjust(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&image, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), text(), foregroundRole());
         m_imageText = text();
     }
     QPainter painter(this);

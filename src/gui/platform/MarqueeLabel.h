@@ -21,5 +21,4 @@ protected:
 private:
     QPixmap m_image;
     QString m_imageText; // the text the image shows
-    bool m_drawing = false;
 };
