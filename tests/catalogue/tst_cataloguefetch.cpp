@@ -189,7 +189,7 @@ void TestCatalogueFetch::oneFetchAtATime()
     QTRY_COMPARE(start.server.held(), 1);
     start.form->catalogue().Label2_Click();
     start.form->catalogue().Label2_Click();
-    start.form->catalogue().Command10_Click();
+    start.form->catalogue().refreshCatalogue();
     QTest::qWait(100);
     QCOMPARE(start.server.hits(QStringLiteral("/KU.txt")), 1);
     start.answer({200, catalogueWith(QStringLiteral("1.0"), {"Alpha"}), {}, {}});
@@ -217,7 +217,7 @@ void TestCatalogueFetch::versionQuestionOncePerStart()
     QVERIFY(start.boxes.texts().isEmpty()); // the cache alone asks nothing
     start.answer({status, status == 200 ? catalogueWith("2.1", {"Alpha"}) : "oops", {}, {}});
     start.server.route(QStringLiteral("/KU.txt"), {200, catalogueWith("2.2", {"Alpha"}), {}, {}});
-    start.form->catalogue().Command10_Click();
+    start.form->catalogue().refreshCatalogue();
     testing::waitForCatalogue(*start.form);
     const QStringList questions = start.boxes.texts().filter(QStringLiteral("当前版本过低"));
     if (askedFor.isEmpty()) {
@@ -332,9 +332,9 @@ void TestCatalogueFetch::fetch()
     form.state().currentVersion = QStringLiteral("1.0");
     form.catalogue().setCatalogueUrl(form.state().libraryServerBase() + QStringLiteral("KU.txt"));
     if (refresh)
-        form.catalogue().Command10_Click();
+        form.catalogue().refreshCatalogue();
     else
-        form.catalogue().Command9_Click();
+        form.catalogue().fetchAtStartup();
     testing::waitForCatalogue(form);
 
     QCOMPARE(boxes.texts().size(), messages.size());
@@ -360,7 +360,7 @@ void TestCatalogueFetch::validFetchFillsEverything()
     Form1& form = *f.form;
     const HttpServer& server = f.server;
     form.state().currentVersion = QStringLiteral("1.0");
-    form.catalogue().Command9_Click();
+    form.catalogue().fetchAtStartup();
     testing::waitForCatalogue(form);
     QCOMPARE(form.catalogue().catalogueUrl(), server.base() + QStringLiteral("KU.txt"));
     QCOMPARE(testing::items(form.List2),
@@ -383,12 +383,12 @@ void TestCatalogueFetch::refreshTwiceGivesNoDuplicatesAndSameCache()
     const testing::TempProgram& program = f.program;
     const HttpServer& server = f.server;
     form.state().currentVersion = QStringLiteral("1.0");
-    form.catalogue().Command9_Click();
+    form.catalogue().fetchAtStartup();
     testing::waitForCatalogue(form);
     const QByteArray first = testing::readFile(program.cacheFile());
-    form.catalogue().Command10_Click();
+    form.catalogue().refreshCatalogue();
     testing::waitForCatalogue(form);
-    form.catalogue().Command10_Click();
+    form.catalogue().refreshCatalogue();
     testing::waitForCatalogue(form);
     QCOMPARE(testing::readFile(program.cacheFile()), first);
     QCOMPARE(form.List2->count(), 2);
@@ -425,7 +425,7 @@ void TestCatalogueFetch::versionQuestion()
     Form1 form(program.folder());
     form.state().currentVersion = QStringLiteral("1.0");
     form.catalogue().setCatalogueUrl(server.base() + QStringLiteral("KU.txt"));
-    form.catalogue().Command10_Click();
+    form.catalogue().refreshCatalogue();
     testing::waitForCatalogue(form);
 
     const QString question =
@@ -472,7 +472,7 @@ void TestCatalogueFetch::tooManyLibrariesAreRefusedWithAMessage()
     testing::writeFile(program.cacheFile(), catalogue);
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    QVERIFY(form.catalogue().Command3_Click());
+    QVERIFY(form.catalogue().reloadFromCache());
     QCOMPARE(form.List2->count(), 0);
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(boxes.texts().first().contains(QStringLiteral("100001 个库")));

@@ -162,7 +162,7 @@ void TestFaults::misbehavingCatalogueServer()
     QFETCH(QString, message);
     Fixture f;
     f.server.route(QStringLiteral("/KU.txt"), response);
-    f.form->catalogue().Command9_Click();
+    f.form->catalogue().fetchAtStartup();
     testing::waitForCatalogue(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{message});
     QVERIFY(!f.form->Label2->isHidden());
@@ -232,7 +232,7 @@ void TestFaults::readOnlyDataFolder()
     testing::writeFile(f.program.cacheFile(), kOldCache);
     QVERIFY(mount.makeReadOnly());
     f.server.serve(QStringLiteral("/KU.txt"), testing::toGbk(QStringLiteral("公告：新的\r\n")));
-    f.form->catalogue().Command10_Click();
+    f.form->catalogue().refreshCatalogue();
     testing::waitForCatalogue(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed + QStringLiteral("\n无法保存库列表缓存 ") +
                                           f.program.cacheFile()});

@@ -220,7 +220,7 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("舵机库"), QStringLiteral("1.0"));
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
 
     const QAbstractItemView* list = f.form->List2;
@@ -249,7 +249,7 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
     // A refresh that changes a version keeps the filter and follows the version.
     testing::writeFile(f.program.cacheFile(), sampleCatalogue(QStringLiteral("1.0")));
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     QCOMPARE(testing::items(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
     QVERIFY(
@@ -270,7 +270,7 @@ void TestLibraryManager::boardFitQuestionNoInstallsNothing()
 {
     testing::WindowFixture f({QStringLiteral("uno")});
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.server.serve(QStringLiteral("/LedMatrix.zip"),
                    zipmaker::build({zipmaker::file("LedMatrix/readme.txt", "x")}));
     f.form->List2->setCurrentRow(1); // LedMatrix, for ESP32 only
@@ -290,7 +290,7 @@ void TestLibraryManager::updateAllGoesOnPastAFailure()
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("舵机库"), QStringLiteral("1.0"));
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Sensor"), QStringLiteral("1.0"));
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
     f.server.serve(
         QStringLiteral("/舵机库.zip"),
@@ -323,7 +323,7 @@ void TestLibraryManager::updateAllNamesWhatNewVersionsNeed()
                                 QStringLiteral("库名=Sensor"), QStringLiteral("库版本=2.0"),
                                 QStringLiteral("依赖库=Bus"), QStringLiteral("[Bus] "),
                                 QStringLiteral("库名=Bus"), QStringLiteral("库版本=1.0")}));
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
     for (const auto& [name, version] :
          {std::pair{QStringLiteral("Sensor"), "2.0"}, std::pair{QStringLiteral("Bus"), "1.0"}})
@@ -350,7 +350,7 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
     testing::WindowFixture f({QStringLiteral("uno")});
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
     f.form->List3->setCurrentRow(0);
     f.form->boardLibraries().List3_Click();
@@ -379,7 +379,7 @@ void TestLibraryManager::panelFollowsBoardChange()
     testing::WindowFixture f({QStringLiteral("uno"), QStringLiteral("esp32")});
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("LedMatrix"), QStringLiteral("1.0"));
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
     f.form->List3->setCurrentRow(0);
     f.form->boardLibraries().List3_Click();
@@ -397,7 +397,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
     testing::WindowFixture f({QStringLiteral("uno")});
     f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Sensor"), QStringLiteral("1.0"));
     testing::writeFile(f.program.cacheFile(), sampleCatalogue());
-    QVERIFY(f.form->catalogue().Command3_Click());
+    QVERIFY(f.form->catalogue().reloadFromCache());
     f.form->boardLibraries().Combo2_Click();
     const auto archive = [](const QString& name, const QString& version) {
         return zipmaker::build({zipmaker::file(

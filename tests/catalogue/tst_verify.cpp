@@ -162,7 +162,7 @@ void TestVerify::server()
     if (key != Key::None)
         f.program.setSetting(QStringLiteral("kuGongyao"),
                              (key == Key::Right ? signer : stranger).publicKey());
-    f.form->catalogue().Command9_Click();
+    f.form->catalogue().fetchAtStartup();
     testing::waitForCatalogue(*f.form);
 
     if (!catalogueAccepted) {
@@ -307,7 +307,7 @@ void TestVerify::https()
     testing::WindowFixture f;
     testing::writeFile(f.program.cacheFile(), kOldCache);
     f.program.setSetting(QStringLiteral("kuDizhi"), server.base());
-    f.form->catalogue().Command9_Click();
+    f.form->catalogue().fetchAtStartup();
     testing::waitForCatalogue(*f.form);
     QSslConfiguration::setDefaultConfiguration(before);
     if (accepted) {

@@ -354,7 +354,7 @@ void TestCli::windowAndCommandLineAgree()
     f.form->Combo2->addItem(board);
     f.form->Combo2->setCurrentText(board);
     f.form->catalogue().setCatalogueUrl(f.server.base() + QStringLiteral("KU.txt"));
-    f.form->catalogue().Command10_Click();
+    f.form->catalogue().refreshCatalogue();
     testing::waitForCatalogue(*f.form);
     f.boxes.clear();
     const int row = f.form->List2->libraries().rowOf(library);

@@ -38,7 +38,7 @@ CatalogueActions::CatalogueActions(WindowState& state, const Controls& controls)
 // A transfer still running when the window goes is aborted: nothing is written.
 CatalogueActions::~CatalogueActions() = default;
 
-void CatalogueActions::Command9_Click()
+void CatalogueActions::fetchAtStartup()
 {
     if (isFetching())
         return; // one fetch at a time
@@ -54,7 +54,7 @@ void CatalogueActions::Label2_Click()
     fetch(Mode::Retry);
 }
 
-void CatalogueActions::Command10_Click()
+void CatalogueActions::refreshCatalogue()
 {
     if (isFetching())
         return;
@@ -253,7 +253,7 @@ void CatalogueActions::fetched(Mode mode)
                          platform::MsgIcon::Information);
 }
 
-bool CatalogueActions::Command3_Click()
+bool CatalogueActions::reloadFromCache()
 {
     acceptance::Accepted accepted;
     if (!readCache(accepted)) {

@@ -36,10 +36,10 @@ public:
     CatalogueActions(WindowState& state, const Controls& controls);
     ~CatalogueActions();
 
-    void Command9_Click();  // start-up fetch
-    void Command10_Click(); // refresh from the menu
-    void Label2_Click();    // retry after a failed fetch
-    void wangluoku_Click() { Command10_Click(); }
+    void fetchAtStartup();
+    void refreshCatalogue(); // 刷新网络库
+    void Label2_Click();     // retry after a failed fetch
+    void wangluoku_Click() { refreshCatalogue(); }
 
     // At start-up, before any network traffic: fills the lists from a cached catalogue
     // when there is a valid one. The version question waits for the fetch.
@@ -51,7 +51,7 @@ public:
 
     // Reads the cached catalogue into the window (every list keeps its selected entry
     // and scroll position). False when the cache cannot be read (the callers report it).
-    bool Command3_Click();
+    bool reloadFromCache();
 
     // KU.txt of the library server, set by the start-up fetch (Command9).
     QString catalogueUrl() const { return m_catalogueUrl; }

@@ -12,7 +12,7 @@ BoardLibraries::BoardLibraries(WindowState& state, LibraryListView* List3)
     : m_state(state), m_list(List3)
 {
     QObject::connect(&m_state, &WindowState::installedListWanted, m_list,
-                     [this] { Combo2_Click(); });
+                     [this] { refreshInstalledList(); });
     QObject::connect(&m_state, &WindowState::catalogueChanged, m_list,
                      [this] { showStatuses(m_state.boardLibraries()); });
     QObject::connect(&m_state, &WindowState::statusColoursChanged, m_list, [this] {
@@ -25,7 +25,7 @@ BoardLibraries::BoardLibraries(WindowState& state, LibraryListView* List3)
                      });
 }
 
-void BoardLibraries::Combo2_Click()
+void BoardLibraries::refreshInstalledList()
 {
     const QString board = m_state.board();
     if (board.isEmpty()) {

@@ -14,8 +14,10 @@ class BoardLibraries
 public:
     BoardLibraries(WindowState& state, LibraryListView* List3);
 
-    void Combo2_Click();
-    void bendiku_Click() { Combo2_Click(); }
+    // The chosen board's folder read again: the list, the statuses, the panel.
+    void refreshInstalledList();
+    void Combo2_Click() { refreshInstalledList(); }
+    void bendiku_Click() { refreshInstalledList(); }
     // A library of the installed list chosen: the information panel shows it.
     void List3_Click();
 

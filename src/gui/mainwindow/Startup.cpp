@@ -69,7 +69,7 @@ void run(Form1& form, BoardListing listing)
     form.Label50->setText(QStringLiteral("当前版本：V") + state.currentVersion +
                           QStringLiteral("版"));
     form.catalogue().showCache();                     // 10: what is known, at once,
-    form.catalogue().Command9_Click();                //     then the fetch, in the background
+    form.catalogue().fetchAtStartup();                //     then the fetch, in the background
     form.libraryInfo().hide();                        // 11
     form.catalogue().placeMarqueeAtRight();           // 12
     putComponentsInPlace(state.paths().dataFolder()); // 13
