@@ -9,6 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -48,6 +56,49 @@ inline void ratio(const char* what, double ours, double reference)
 {
     std::printf("  %-46s %9.2fx\n", what, ours / reference);
 }
+
+#ifdef __linux__
+struct Measured
+{
+    double ms = 0;
+    long peakKiB = 0; // largest resident set of the process
+    bool ok = false;
+};
+
+// Runs a program to its end (its output to /dev/null), with its wall-clock time and its
+// peak memory (Linux).
+inline Measured measure(const QString& program, const QStringList& args)
+{
+    std::vector<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString& arg : args)
+        storage.push_back(arg.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Measured result;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return result;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    result.peakKiB = usage.ru_maxrss;
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+#endif
 
 // A library folder of `files` files: every fifth source-like text of about 9 KB (compresses
 // well), the others `binaryBytes` of random bytes (do not).

@@ -13,55 +13,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
 
 constexpr int kRuns = 7;
-
-struct Measured
-{
-    double ms = 0;
-    long peakKiB = 0; // largest resident set of the process
-    bool ok = false;
-};
-
-// Runs a program to its end, with its wall-clock time and its peak memory.
-Measured measure(const QString& program, const QStringList& args)
-{
-    std::vector<QByteArray> storage{QFile::encodeName(program)};
-    for (const QString& arg : args)
-        storage.push_back(arg.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    Measured result;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return result;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    result.peakKiB = usage.ru_maxrss;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
-}
 
 quint16 freePort()
 {
@@ -138,24 +92,24 @@ int main(int argc, char* argv[])
     };
     const auto ours = [&](const QString& library) {
         fresh(library);
-        return measure(cli, {QStringLiteral("install"), library, QStringLiteral("--board"),
-                             QStringLiteral("uno")});
+        return bench::measure(cli, {QStringLiteral("install"), library, QStringLiteral("--board"),
+                                    QStringLiteral("uno")});
     };
     const auto theirs = [&](const QString& library) {
         fresh(library);
-        const Measured got =
-            measure(QStringLiteral("curl"),
-                    {"-s", "-o", download, base + library + QStringLiteral(".zip")});
-        const Measured unpacked =
-            measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
-        return Measured{got.ms + unpacked.ms, std::max(got.peakKiB, unpacked.peakKiB),
-                        got.ok && unpacked.ok};
+        const bench::Measured got =
+            bench::measure(QStringLiteral("curl"),
+                           {"-s", "-o", download, base + library + QStringLiteral(".zip")});
+        const bench::Measured unpacked =
+            bench::measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
+        return bench::Measured{got.ms + unpacked.ms, std::max(got.peakKiB, unpacked.peakKiB),
+                               got.ok && unpacked.ok};
     };
 
     std::printf("install of the 20 MB archive from loopback (process start to end):\n");
     std::vector<double> a, b;
     for (int i = 0; i < kRuns; ++i) {
-        const Measured mine = ours(QStringLiteral("BigLib"));
+        const bench::Measured mine = ours(QStringLiteral("BigLib"));
         if (!mine.ok || !QFileInfo::exists(thirdParty + QStringLiteral("/BigLib/sub0/file0.js"))) {
             std::printf("  corvalen-cli install failed\n");
             return 1;
@@ -170,8 +124,8 @@ int main(int argc, char* argv[])
     bench::ratio("ratio (aim: within 1.1x)", a[a.size() / 2], b[b.size() / 2]);
 
     std::printf("peak memory, 300 MB archive:\n");
-    const Measured mine = ours(QStringLiteral("HugeLib"));
-    const Measured reference300 = theirs(QStringLiteral("HugeLib"));
+    const bench::Measured mine = ours(QStringLiteral("HugeLib"));
+    const bench::Measured reference300 = theirs(QStringLiteral("HugeLib"));
     std::printf("  %-46s %9.1f MiB (%s, %.0f ms)   aim: 64 MiB\n", "corvalen-cli install",
                 mine.peakKiB / 1024.0, mine.ok ? "installed" : "FAILED", mine.ms);
     std::printf("  %-46s %9.1f MiB (%.0f ms)\n", "curl, bsdtar (larger of the two)",

@@ -37,7 +37,8 @@ double medianStartMs(const QString& self, const QString& mode, const QString& pr
 
 // A program folder as installed, a small Varnoa installation with `installed` libraries in
 // board uno, a cached catalogue of `libraries`, and settings naming `port` as the server.
-void makeProgram(const QString& folder, int libraries, int installed, quint16 port)
+void makeProgram(const QString& folder, int libraries, int installed, quint16 port,
+                 int descriptionRepeats = 1)
 {
     const QDir dir(folder);
     QDir().mkpath(dir.filePath(QStringLiteral("Halvik/ku/Wenjian")));
@@ -46,11 +47,14 @@ void makeProgram(const QString& folder, int libraries, int installed, quint16 po
         dir.filePath(QStringLiteral("V/resources/app/src/boards/default/uno/libraries/ThirdParty"));
     QDir().mkpath(thirdParty);
     QString text = QStringLiteral("版本号：1.0\r\n公告：欢迎\r\n");
+    const QString description =
+        QStringLiteral("第%1个库的简介，长度和真实的差不多。").repeated(descriptionRepeats);
     for (int i = 0; i < libraries; ++i)
         text +=
             QStringLiteral("[库%1] \r\n库名=库%1\r\n作者=作者%1\r\n库版本=1.%1\r\n适用板卡=Arduino "
-                           "UNO、ESP32\r\n库简介=第%1个库的简介，长度和真实的差不多。\r\n")
-                .arg(i);
+                           "UNO、ESP32\r\n库简介=%2\r\n")
+                .arg(i)
+                .arg(description.arg(i));
     QFile cache(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt")));
     cache.open(QIODevice::WriteOnly);
     cache.write(gbk::encode(text));
@@ -95,6 +99,11 @@ int main(int argc, char* argv[])
         window.load(startup::BoardListing::AfterFirstFrame); // as the program starts
         if (window.List2->count() == 0)
             return 2; // the cached list must be there when the window shows
+        if (qstrcmp(argv[1], "settled") == 0) { // shown, the board listed, then a while
+            window.show();
+            QTest::qWait(500);
+            return window.List3->count() > 0 ? 0 : 3;
+        }
         return showAndQuit(window);
     }
     qputenv("QT_QPA_PLATFORM",
@@ -123,5 +132,30 @@ int main(int argc, char* argv[])
                       ours);
         bench::ratio("ratio", ours, bare);
     }
+#ifdef __linux__
+    // Peak memory of the shown window, settled (board listed), with a 60 MB catalogue
+    // against the same window with a small one.
+    std::printf("peak memory of the shown window:\n");
+    long small = 0;
+    for (const auto& [libraries, repeats] : {std::pair{1000, 1}, std::pair{40000, 35}}) {
+        QTemporaryDir dir;
+        makeProgram(dir.path(), libraries, 1000, silent.serverPort(), repeats);
+        const qint64 size = QFileInfo(dir.filePath(QStringLiteral("Halvik/ku/Ku.txt"))).size();
+        const bench::Measured run = bench::measure(self, {QStringLiteral("settled"), dir.path()});
+        std::printf("  %-46s %9.1f MiB%s\n",
+                    QStringLiteral("catalogue of %1 libraries, %2 MB")
+                        .arg(libraries)
+                        .arg(size / 1e6, 0, 'f', 1)
+                        .toUtf8()
+                        .constData(),
+                    run.peakKiB / 1024.0, run.ok ? "" : " (FAILED)");
+        if (libraries == 1000) {
+            small = run.peakKiB;
+            continue;
+        }
+        std::printf("  %-46s %9.2fx   aim: <= 2x\n", "the catalogue's share, to its size",
+                    (run.peakKiB - small) * 1024.0 / size);
+    }
+#endif
     return 0;
 }

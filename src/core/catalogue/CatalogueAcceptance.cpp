@@ -5,6 +5,7 @@
 #include "catalogue/Limits.h"
 #include "settings/AtomicWrite.h"
 #include "settings/ProfileFile.h"
+#include "settings/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,17 @@ QByteArray readRegular(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(limits::kMaxCatalogueBytes + 2);
+    return readUpTo(file, limits::kMaxCatalogueBytes + 2);
+}
+
+// True when the file is a regular file that ends with CR LF, as the cache the program
+// writes does (read from its end: the file may be large).
+bool endsWithLineEnd(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() < 2)
+        return false;
+    return file.seek(file.size() - 2) && file.read(2) == "\r\n";
 }
 
 // Keeps what a later fetch may ask about conditionally; a failure only costs a full fetch.
@@ -86,7 +97,7 @@ std::optional<SignedState> readState(const DataPaths& paths)
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     SignedState state;
-    for (const QByteArray& raw : file.read(limits::kMaxCatalogueBytes).split('\n')) {
+    for (const QByteArray& raw : readUpTo(file, limits::kMaxCatalogueBytes).split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -232,17 +243,23 @@ CatalogueFetch::Conditional conditional(const DataPaths& paths)
         if (fields.size() == 3)
             known.validators.insert(QString::fromUtf8(fields[0]), {fields[1], fields[2]});
     }
-    QByteArray catalogue = readRegular(paths.catalogueCache());
-    if (!catalogue.endsWith("\r\n"))
-        return {};     // not a cache the program wrote: fetch in full
-    catalogue.chop(2); // the line end the cache adds to the catalogue as fetched
-    known.cached.insert(QStringLiteral("KU.txt"), catalogue);
-    const QByteArray sums = readRegular(paths.checksumCache());
-    if (!sums.isEmpty())
-        known.cached.insert(checksums::kFileName, sums);
-    const QByteArray signature = readRegular(signatureCache(paths));
-    if (!signature.isEmpty())
-        known.cached.insert(checksums::kSignatureName, signature);
+    if (!endsWithLineEnd(paths.catalogueCache()))
+        return {}; // not a cache the program wrote: fetch in full
+    known.cached.insert(QStringLiteral("KU.txt"));
+    if (QFileInfo(paths.checksumCache()).size() > 0)
+        known.cached.insert(checksums::kFileName);
+    if (QFileInfo(signatureCache(paths)).size() > 0)
+        known.cached.insert(checksums::kSignatureName);
+    known.read = [paths](const QString& file) {
+        if (file == checksums::kFileName)
+            return readRegular(paths.checksumCache());
+        if (file == checksums::kSignatureName)
+            return readRegular(signatureCache(paths));
+        QByteArray catalogue = readRegular(paths.catalogueCache());
+        if (catalogue.endsWith("\r\n"))
+            catalogue.chop(2); // the line end the cache adds to the catalogue as fetched
+        return catalogue;
+    };
     return known;
 }
 
@@ -253,7 +270,7 @@ Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* prob
     QFile cache(paths.catalogueCache());
     if (!QFileInfo(cache.fileName()).isFile() || !cache.open(QIODevice::ReadOnly))
         return accepted;
-    const QByteArray bytes = cache.read(limits::kMaxCatalogueBytes + 2);
+    const QByteArray bytes = readUpTo(cache, limits::kMaxCatalogueBytes + 2);
     const QString budget = budgetProblem(bytes);
     if (problem)
         *problem = budget;
@@ -263,7 +280,7 @@ Accepted fromCache(const DataPaths& paths, bool signatureRequired, QString* prob
     accepted.fromCache = true;
     QFile sums(paths.checksumCache());
     if (QFileInfo(sums.fileName()).isFile() && sums.open(QIODevice::ReadOnly)) {
-        accepted.sumsText = sums.read(limits::kMaxCatalogueBytes);
+        accepted.sumsText = readUpTo(sums, limits::kMaxCatalogueBytes);
         accepted.sums = checksums::parse(accepted.sumsText);
         accepted.signatureText = readRegular(signatureCache(paths));
     }

@@ -50,7 +50,7 @@ http::Result CatalogueFetch::arrived(const QString& file)
 {
     http::Result result = m_transfer->result();
     if (result.ok && result.notModified) {
-        result.body = m_conditional.cached.value(file);
+        result.body = m_conditional.read ? m_conditional.read(file) : QByteArray();
         const auto old = m_conditional.validators.value(file);
         result.etag = old.first;
         result.lastModified = old.second;

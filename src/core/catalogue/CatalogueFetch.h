@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -37,11 +38,13 @@ public:
         bool notModified = false; // the server said the catalogue is unchanged (304)
     };
 
-    // What the last accepted fetch left: each file's bytes and validators. A file the
-    // server answers 304 for is taken from here and checked as if it had arrived.
+    // What the last accepted fetch left: the files kept and their validators. A file the
+    // server answers 304 for is read then (not before: a catalogue can be large) and
+    // checked as if it had arrived.
     struct Conditional
     {
-        QHash<QString, QByteArray> cached;
+        QSet<QString> cached;
+        std::function<QByteArray(const QString& file)> read;
         QHash<QString, QPair<QByteArray, QByteArray>> validators;
     };
     void setConditional(Conditional conditional) { m_conditional = std::move(conditional); }

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "settings/ReadFile.h"
+
 #include "settings/AtomicWrite.h"
 #include "settings/ProfileFile.h"
 #include "settings/TextCodec.h"
@@ -19,7 +21,7 @@ QByteArray readWholeFile(const QString& path, bool* ok)
         return {};
     }
     *ok = true;
-    return file.read(16 * 1024 * 1024);
+    return readUpTo(file, 16 * 1024 * 1024);
 }
 
 } // namespace
