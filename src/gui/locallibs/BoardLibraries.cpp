@@ -48,8 +48,14 @@ void BoardLibraries::refreshInstalledList()
 void BoardLibraries::showStatuses(const libraryops::Installed& installed)
 {
     // A library the catalogue does not list is simply installed.
-    const catalogue::Catalogue& catalogue = m_state.catalogue();
     const QStringList& names = m_list->libraries().names();
+    if (names.isEmpty() || installed.versions.isEmpty()) {
+        // Nothing listed (at start, before the folder is read) or nothing installed: no
+        // version to compare, none read.
+        m_list->libraries().setDetails(libraryops::entries(names, {}, installed), {});
+        return;
+    }
+    const catalogue::Catalogue& catalogue = m_state.catalogue();
     QList<libraryops::Entry> entries =
         libraryops::entries(names, catalogue.column(QStringLiteral("库版本")), installed);
     for (libraryops::Entry& entry : entries) {
