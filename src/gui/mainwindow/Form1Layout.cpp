@@ -7,6 +7,7 @@
 #include "config/Addresses.h"
 #include "platform/ClickableLabel.h"
 #include "platform/MarqueeLabel.h"
+#include "platform/StillGroupBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,9 +29,10 @@ constexpr int kClientHeight = 8955;
 constexpr int kPanelLeft = 120;
 constexpr int kPanelWidth = 10335;
 
-QGroupBox* frame(QWidget* parent, const QString& caption, int left, int top, int width, int height)
+template <class Box = StillGroupBox>
+Box* frame(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
-    auto* box = new QGroupBox(caption, parent);
+    auto* box = new Box(caption, parent);
     place(box, left, top, width, height);
     return box;
 }
@@ -163,7 +165,8 @@ void Form1::buildLayout()
     client->setFixedSize(tw(kClientWidth), tw(kClientHeight));
     setCentralWidget(client);
 
-    Frame12 = frame(client, QStringLiteral("公告"), kPanelLeft, 0, kPanelWidth, 615);
+    // Under the moving announcement: painted from an image of itself.
+    Frame12 = frame<StillGroupBox>(client, QStringLiteral("公告"), kPanelLeft, 0, kPanelWidth, 615);
     // Moves all the time: drawn from an image of its text.
     Label18 =
         link<MarqueeLabel>(Frame12, QStringLiteral("Corvalen Corvalen Corvalen Corvalen Corvalen "),

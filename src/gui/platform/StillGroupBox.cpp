@@ -1,0 +1,50 @@
+#include "platform/StillGroupBox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+
+void StillGroupBox::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+        m_image = QPixmap();
+        break;
+    default:
+        break;
+    }
+    QGroupBox::changeEvent(event);
+}
+
+void StillGroupBox::paintEvent(QPaintEvent* event)
+{
+    // What QGroupBox paints, drawn once into an image.
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatioF();
+    const bool same = !m_image.isNull() && m_image.devicePixelRatio() == ratio &&
+                      option.rect == m_drawn.rect && option.state == m_drawn.state &&
+                      option.text == m_drawn.text && option.subControls == m_drawn.subControls &&
+                      option.activeSubControls == m_drawn.activeSubControls &&
+                      option.fontMetrics.height() == m_drawn.fontMetrics.height() &&
+                      option.palette.cacheKey() == m_paletteKey &&
+                      option.features == m_drawn.features;
+    if (!same) {
+        m_image = QPixmap(size() * ratio);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+        QPainter image(&m_image);
+        image.setFont(font());
+        style()->drawComplexControl(QStyle::CC_GroupBox, &option, &image, this);
+        m_drawn = option;
+        m_paletteKey = option.palette.cacheKey();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(
+        event->rect(), m_image,
+        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+}
