@@ -1,5 +1,7 @@
 #include "platform/MarqueeLabel.h"
 
+#include "platform/PaintedImage.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -10,9 +12,7 @@ void MarqueeLabel::paintEvent(QPaintEvent* event)
     if (m_image.isNull() || m_imageText != text() || m_image.devicePixelRatio() != ratio) {
         // The text alone on a transparent image, drawn as the label draws plain text: the
         // background stays the parent's.
-        m_image = QPixmap(size() * ratio);
-        m_image.setDevicePixelRatio(ratio);
-        m_image.fill(Qt::transparent);
+        m_image = paintedimage::blank(*this);
         QPainter image(&m_image);
         image.setFont(font());
         QRect area = contentsRect();
@@ -21,24 +21,13 @@ void MarqueeLabel::paintEvent(QPaintEvent* event)
                               palette(), isEnabled(), text(), foregroundRole());
         m_imageText = text();
     }
-    QPainter painter(this);
-    painter.drawPixmap(
-        event->rect(), m_image,
-        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    paintedimage::paint(*this, *event, m_image);
 }
 
 void MarqueeLabel::changeEvent(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::EnabledChange:
+    if (paintedimage::changesLook(event->type()))
         m_image = QPixmap();
-        break;
-    default:
-        break;
-    }
     ClickableLabel::changeEvent(event);
 }
 

@@ -1,22 +1,15 @@
 #include "platform/StillGroupBox.h"
 
+#include "platform/PaintedImage.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 
 void StillGroupBox::changeEvent(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::StyleChange:
-    case QEvent::PaletteChange:
-    case QEvent::FontChange:
-    case QEvent::EnabledChange:
-    case QEvent::LayoutDirectionChange:
+    if (paintedimage::changesLook(event->type()))
         m_image = QPixmap();
-        break;
-    default:
-        break;
-    }
     QGroupBox::changeEvent(event);
 }
 
@@ -34,17 +27,12 @@ void StillGroupBox::paintEvent(QPaintEvent* event)
                       option.palette.cacheKey() == m_paletteKey &&
                       option.features == m_drawn.features;
     if (!same) {
-        m_image = QPixmap(size() * ratio);
-        m_image.setDevicePixelRatio(ratio);
-        m_image.fill(Qt::transparent);
+        m_image = paintedimage::blank(*this);
         QPainter image(&m_image);
         image.setFont(font());
         style()->drawComplexControl(QStyle::CC_GroupBox, &option, &image, this);
         m_drawn = option;
         m_paletteKey = option.palette.cacheKey();
     }
-    QPainter painter(this);
-    painter.drawPixmap(
-        event->rect(), m_image,
-        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    paintedimage::paint(*this, *event, m_image);
 }
