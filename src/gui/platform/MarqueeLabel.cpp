@@ -8,6 +8,10 @@
 
 void MarqueeLabel::paintEvent(QPaintEvent* event)
 {
+    if (!paintedimage::keepsImages(*this)) {
+        ClickableLabel::paintEvent(event);
+        return;
+    }
     const qreal ratio = devicePixelRatioF();
     if (m_image.isNull() || m_imageText != text() || m_image.devicePixelRatio() != ratio) {
         // The text alone on a transparent image, drawn as the label draws plain text: the

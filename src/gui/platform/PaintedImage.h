@@ -10,6 +10,14 @@
 // StillGroupBox).
 namespace paintedimage {
 
+// True when the widget's pixel ratio is a whole number: only then does a kept image cover
+// the widget pixel for pixel (at 150 % a frame's last row and column fell between them).
+inline bool keepsImages(const QWidget& widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    return qFuzzyCompare(ratio, qreal(qRound(ratio)));
+}
+
 // A transparent image of the widget's size at its pixel ratio.
 inline QPixmap blank(const QWidget& widget)
 {

@@ -15,6 +15,10 @@ void StillGroupBox::changeEvent(QEvent* event)
 
 void StillGroupBox::paintEvent(QPaintEvent* event)
 {
+    if (!paintedimage::keepsImages(*this)) {
+        QGroupBox::paintEvent(event);
+        return;
+    }
     // What QGroupBox paints, drawn once into an image.
     QStyleOptionGroupBox option;
     initStyleOption(&option);
