@@ -6,8 +6,8 @@
 
 // A link label that moves often (the announcement): its text is drawn once into an image,
 // and each move paints that image instead of laying the text out again. The image is made
-// anew when the text, size, font, palette or style changes. At a pixel ratio that is no whole
-// number it paints as a plain label.
+// anew when the text, size, font, palette or style changes. Scaled (a pixel ratio other than
+// 1) it paints as a plain label.
 class MarqueeLabel : public ClickableLabel
 {
     Q_OBJECT

@@ -10,12 +10,12 @@
 // StillGroupBox).
 namespace paintedimage {
 
-// True when the widget's pixel ratio is a whole number: only then does a kept image cover
-// the widget pixel for pixel (at 150 % a frame's last row and column fell between them).
+// True when the widget is drawn one pixel per pixel: only then does a kept image look
+// exactly like the widget drawn directly (at 150 % a frame's last row and column fell
+// between pixels, at 200 % the antialiased edges came out lighter).
 inline bool keepsImages(const QWidget& widget)
 {
-    const qreal ratio = widget.devicePixelRatioF();
-    return qFuzzyCompare(ratio, qreal(qRound(ratio)));
+    return qFuzzyCompare(widget.devicePixelRatioF(), qreal(1));
 }
 
 // A transparent image of the widget's size at its pixel ratio.

@@ -7,8 +7,8 @@
 // A group box that keeps an image of its frame and title and paints that, so that a
 // repaint under a moving child (the announcement) does not lay out the title again. The
 // image is made anew when anything the style draws from changes: size, state, title,
-// palette, font, style or style sheet. At a pixel ratio that is no whole number it paints
-// as a plain group box.
+// palette, font, style or style sheet. Scaled (a pixel ratio other than 1) it paints as a
+// plain group box.
 class StillGroupBox : public QGroupBox
 {
     Q_OBJECT
