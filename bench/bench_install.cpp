@@ -3,26 +3,19 @@
 // archive from a loopback server, next to curl + bsdtar on the same archive from the same
 // server; and the peak memory of installing a 300 MB archive, next to curl + bsdtar's.
 #include "BenchUtil.h"
+#include "FreePort.h"
 #include "ZipWriter.h"
 #include "settings/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
 
 constexpr int kRuns = 7;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -68,7 +61,7 @@ int main(int argc, char* argv[])
         varnoa + QStringLiteral("/resources/app/src/boards/default/uno/libraries/ThirdParty");
     QDir().mkpath(thirdParty);
 
-    const quint16 port = freePort();
+    const quint16 port = bench::freePort();
     QProcess server;
     server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1",
                                              "--directory", served, QString::number(port)});

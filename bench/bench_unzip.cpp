@@ -1,6 +1,7 @@
 // Unpacking and installing a 20 MB, 2,000-file library archive, next to bsdtar and
 // curl + bsdtar on the same archive from the same loopback server.
 #include "BenchUtil.h"
+#include "FreePort.h"
 #include "ZipWriter.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/Unzip.h"
@@ -10,20 +11,12 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
 
 constexpr int kRuns = 7;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -68,7 +61,7 @@ int main(int argc, char* argv[])
     bench::ratio("ratio (aim: within 1.2x)", ours, reference);
 
     std::printf("install from loopback:\n");
-    const quint16 port = freePort();
+    const quint16 port = bench::freePort();
     QProcess server;
     server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1",
                                              "--directory", served, QString::number(port)});

@@ -103,9 +103,9 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void LibraryFilterModel::setFilter(const QStringList& words, bool onlyUpdatable)
+void LibraryFilterModel::setFilter(const QStringList& words, bool onlyUpdatable, bool again)
 {
-    if (words == m_words && onlyUpdatable == m_onlyUpdatable)
+    if (!again && words == m_words && onlyUpdatable == m_onlyUpdatable)
         return;
     m_words = words;
     m_onlyUpdatable = onlyUpdatable;

@@ -63,9 +63,9 @@ class LibraryFilterModel : public QSortFilterProxyModel
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setFilter(const QStringList& words, bool onlyUpdatable);
-    // The rows again under the same filter: the search fields have just been made.
-    void refilter() { invalidateFilter(); }
+    // `again`: the rows are judged again even when the filter stays the same (the search
+    // fields have just been made).
+    void setFilter(const QStringList& words, bool onlyUpdatable, bool again = false);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -300,7 +300,8 @@ void LibraryManager::applyFilter()
     const bool onlyUpdatable = m_controls.OnlyUpdatable->isChecked();
     LibraryListModel& libraries = m_controls.List2->libraries();
     LibraryFilterModel& filter = m_controls.List2->filter();
-    if (!words.isEmpty() && !libraries.hasListings()) {
+    const bool firstSearch = !words.isEmpty() && !libraries.hasListings();
+    if (firstSearch) {
         // What the search looks at, from the catalogue in memory, at the first search.
         const catalogue::Catalogue& catalogue = m_state.catalogue();
         const auto& authors = catalogue.column(QStringLiteral("作者"));
@@ -314,9 +315,9 @@ void LibraryManager::applyFilter()
                                                boards.value(key)};
         }
         libraries.setListings(std::move(listings));
-        filter.refilter(); // a filter that stays the same sees them too
     }
-    filter.setFilter(words, onlyUpdatable);
+    // Fresh search fields are looked at even by a filter that stays the same.
+    filter.setFilter(words, onlyUpdatable, firstSearch);
     const bool narrowed = !words.isEmpty() || onlyUpdatable;
     m_controls.NoMatch->setGeometry(0, 8, m_controls.List2->viewport()->width(), 40);
     m_controls.NoMatch->setVisible(narrowed && filter.rowCount() == 0 &&
