@@ -27,7 +27,9 @@ void runAndKill(const QStringList& args, QRandomGenerator& random)
 
 std::vector<zipmaker::Entry> version(char tag, bool withExtras)
 {
-    std::vector<zipmaker::Entry> entries;
+    std::vector<zipmaker::Entry> entries{zipmaker::file(
+        QStringLiteral("Lib/readme.txt"),
+        testing::toGbk(QStringLiteral("[Lib]\r\n库名=Lib\r\n库版本=%1\r\n").arg(QLatin1Char(tag))))};
     for (int i = 0; i < 300; ++i)
         entries.push_back(
             zipmaker::file(QStringLiteral("Lib/f%1.js").arg(i), QByteArray(3000, tag)));
@@ -145,7 +147,7 @@ void TestCrashSafety::rollbackLeavesOneVersion()
     QVERIFY(unzip::unzipFile(a, target).ok);
     unzip::Options keeping;
     keeping.keepReplaced = [&](const QString& old) {
-        keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Lib"), old);
+        return keptcopies::keep({paths, target, QStringLiteral("uno")}, QStringLiteral("Lib"), old);
     };
     QVERIFY(unzip::unzipFile(b, target, keeping).ok); // B in place, A kept
     QRandomGenerator random(4);
@@ -156,7 +158,14 @@ void TestCrashSafety::rollbackLeavesOneVersion()
         checkOneVersion(target, true);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!keptcopies::list(paths, QStringLiteral("uno"), QStringLiteral("Lib")).isEmpty());
+        // Nothing lost: the version not in place is kept.
+        const QByteArray now = testing::readFile(target + QStringLiteral("/Lib/f0.js")).left(1);
+        QStringList kept;
+        for (const keptcopies::Copy& copy :
+             keptcopies::list({paths, target, QStringLiteral("uno")}, QStringLiteral("Lib")))
+            kept << copy.version;
+        QVERIFY2(kept.contains(now == "A" ? QStringLiteral("B") : QStringLiteral("A")),
+                 qPrintable(kept.join(' ')));
     }
 }
 

@@ -100,7 +100,9 @@ void TestLibraryManagerHandler::rollback()
     testing::writeFile(old + QStringLiteral("/readme.txt"),
                        testing::toGbk(QStringLiteral("[Led]\r\n库名=Led\r\n库版本=1.0\r\n")));
     const DataPaths paths(f.program.folder());
-    QCOMPARE(keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Led"), old), QString());
+    QCOMPARE(keptcopies::keep({paths, f.thirdParty(), QStringLiteral("uno")}, QStringLiteral("Led"),
+                              old),
+             QString());
     f.state.chooseLibrary(QStringLiteral("Led"), WindowState::ChosenIn::Installed);
 
     f.boxes.answer(platform::MsgAnswer::Cancel);

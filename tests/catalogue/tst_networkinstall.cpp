@@ -291,11 +291,11 @@ void TestNetworkInstall::dependenciesInTheWindow()
     QVERIFY(QFileInfo::exists(f.varnoa.thirdParty(kBoard) + QStringLiteral("/B/readme.txt")));
 }
 
-// 重新安装 keeps the replaced copy; the panel offers 回退到 1.0, asks, and puts it back.
+// 重新安装 keeps the replaced copy; the panel offers 回退到 0.9, asks, and puts it back.
 void TestNetworkInstall::rollbackInThePanel()
 {
     Fixture f;
-    f.varnoa.addLibrary(kBoard, QStringLiteral("DemoLib"), QStringLiteral("1.0"));
+    f.varnoa.addLibrary(kBoard, QStringLiteral("DemoLib"), QStringLiteral("0.9"));
     f.server.serve(QStringLiteral("/DemoLib.zip"),
                    zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))));
     testing::setCatalogue(
@@ -314,7 +314,7 @@ void TestNetworkInstall::rollbackInThePanel()
     QVERIFY(QFileInfo::exists(extra)); // the archive's own file, which 1.0 did not have
     f.form->libraryInfo().ShowLibraryInfo();
     QVERIFY(!f.form->Rollback->isHidden());
-    QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));
+    QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 0.9"));
     QVERIFY(f.form->Rollback->accessibleName().startsWith(f.form->Rollback->text()));
     const QStringList overlaps =
         testing::overlapping(f.form->Frame7).filter(QStringLiteral("回退"));
@@ -323,8 +323,8 @@ void TestNetworkInstall::rollbackInThePanel()
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->Rollback, Qt::LeftButton);
-    QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("是否确定将【DemoLib】回退到 1.0 版？"),
-                                           QStringLiteral("已将【DemoLib】回退到 1.0 版")}));
+    QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("是否确定将【DemoLib】回退到 0.9 版？"),
+                                           QStringLiteral("已将【DemoLib】回退到 0.9 版")}));
     QVERIFY(!QFileInfo::exists(extra));
     // The version rolled back from is kept in turn.
     QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));

@@ -56,6 +56,8 @@ private slots:
     void archives_data();
     void archives();
     void mergesIntoExistingLibrary();
+    void refusesToDisplaceAUsersFile_data();
+    void refusesToDisplaceAUsersFile();
     void damagedArchiveLeavesInstalledCopy();
     void createsOnlyTheLastLevel();
     void removesStagingLeftByAKilledInstall();
@@ -183,6 +185,42 @@ void TestUnzip::mergesIntoExistingLibrary()
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("new"));
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/old.txt")), QByteArray("kept"));
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/new.txt")), QByteArray("n"));
+}
+
+// Where the installed copy has a file and the new version a folder of that name (or the
+// other way round), what is installed may be the user's own: the update is refused,
+// naming it, and nothing changes.
+void TestUnzip::refusesToDisplaceAUsersFile_data()
+{
+    QTest::addColumn<QString>("installed"); // relative to ThirdParty
+    QTest::addColumn<Entries>("archive");
+    QTest::newRow("a folder where the user keeps a file")
+        << "Lib/notes.txt"
+        << Entries{zipmaker::file("Lib/readme.txt", "new"),
+                   zipmaker::file("Lib/notes.txt/a.txt", "library's")};
+    QTest::newRow("a file where the user keeps a folder")
+        << "Lib/photos/a.jpg"
+        << Entries{zipmaker::file("Lib/readme.txt", "new"), zipmaker::file("Lib/photos", "x")};
+}
+
+void TestUnzip::refusesToDisplaceAUsersFile()
+{
+    QFETCH(QString, installed);
+    QFETCH(Entries, archive);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
+    testing::writeFile(target + QLatin1Char('/') + installed, "mine");
+    const QStringList before = tree(target);
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, archive));
+    const unzip::Result result = unzip::unzipFile(zip, target);
+    QVERIFY(!result.ok);
+    const QString named = QDir::toNativeSeparators(QStringLiteral("Lib/") + installed.section('/', 1, 1));
+    QVERIFY2(result.error.contains(named), qPrintable(result.error));
+    QCOMPARE(tree(target), before);
+    QCOMPARE(testing::readFile(target + QLatin1Char('/') + installed), QByteArray("mine"));
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("old"));
 }
 
 void TestUnzip::damagedArchiveLeavesInstalledCopy()

@@ -7,6 +7,7 @@
 #include "support/ZipMaker.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -53,21 +54,32 @@ class TestKeptCopies : public QObject
     Q_OBJECT
 private slots:
     void updatesKeepTheReplacedVersion();
+    void reinstallsNeverPushTheWayBackOut();
     void rollbackAndItsUndo();
     void nothingKept();
     void versionsThatAreNoFolderNames_data();
     void versionsThatAreNoFolderNames();
+    void linkedLibraryFolderIsNeverTouched();
+    void rollbackKeepsLinksInside();
+    void copiesBelongToTheirBoard();
+    void aCopyThatCannotBeKeptIsReported();
 
 private:
     // Installs `version` of Lib into board uno through the install operation.
-    void install(const QString& version);
+    QList<install::LibraryResult> install(const QString& version);
+    keptcopies::Owner owner() const
+    {
+        return {DataPaths(m_program->folder()), m_varnoa->thirdParty(QStringLiteral("uno")),
+                QStringLiteral("uno")};
+    }
+    QStringList kept() const { return versions(keptcopies::list(owner(), QStringLiteral("Lib"))); }
 
     std::unique_ptr<testing::TempProgram> m_program;
     std::unique_ptr<testing::TempVarnoa> m_varnoa;
     std::unique_ptr<HttpServer> m_server;
 };
 
-void TestKeptCopies::install(const QString& version)
+QList<install::LibraryResult> TestKeptCopies::install(const QString& version)
 {
     if (!m_program) {
         m_program = std::make_unique<testing::TempProgram>();
@@ -86,31 +98,48 @@ void TestKeptCopies::install(const QString& version)
                            m_varnoa->exe(),
                            QStringLiteral("uno"),
                            {QStringLiteral("Lib")}};
-    const auto results = install::run(network, job, accepted, answers);
-    QVERIFY(results.size() == 1 && results.first().ok);
+    return install::run(network, job, accepted, answers);
 }
 
 void TestKeptCopies::updatesKeepTheReplacedVersion()
 {
     m_program.reset();
-    install(QStringLiteral("1.0"));
-    const DataPaths paths(m_program->folder());
-    const QString uno = QStringLiteral("uno"), name = QStringLiteral("Lib");
-    QVERIFY(keptcopies::list(paths, uno, name).isEmpty()); // a first install replaces nothing
+    QVERIFY(install(QStringLiteral("1.0")).first().ok);
+    QVERIFY(kept().isEmpty()); // a first install replaces nothing
     install(QStringLiteral("2.0"));
-    QCOMPARE(versions(keptcopies::list(paths, uno, name)), QStringList{"1.0"});
-    QVERIFY(QFileInfo(m_program->folder() + QStringLiteral("/Halvik/ku/Huishou/uno/Lib")).isDir());
-    install(QStringLiteral("2.0")); // a reinstall keeps too
+    QCOMPARE(kept(), QStringList{"1.0"});
+    // Kept with the board of this Varnoa installation, named by its identity.
+    const QStringList owners =
+        QDir(m_program->folder() + QStringLiteral("/Halvik/ku/Huishou")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(owners.size(), 1);
+    QVERIFY2(owners.first().startsWith(QStringLiteral("uno@")), qPrintable(owners.first()));
+    install(QStringLiteral("2.0")); // a reinstall keeps too, one copy per version
+    QCOMPARE(kept(), (QStringList{"2.0", "1.0"}));
     install(QStringLiteral("3.0"));
     install(QStringLiteral("4.0"));
-    QCOMPARE(versions(keptcopies::list(paths, uno, name)), (QStringList{"3.0", "2.0", "2.0"}));
+    QCOMPARE(kept(), (QStringList{"3.0", "2.0", "1.0"}));
+    install(QStringLiteral("5.0"));
+    QCOMPARE(kept(), (QStringList{"4.0", "3.0", "2.0"})); // the oldest version goes
     // Each kept copy is the whole library as it was.
-    const QString newest = keptcopies::list(paths, uno, name).first().path;
-    QVERIFY(testing::readFile(newest + QStringLiteral("/readme.txt")).contains("3.0"));
+    const QString newest = keptcopies::list(owner(), QStringLiteral("Lib")).first().path;
+    QVERIFY(testing::readFile(newest + QStringLiteral("/readme.txt")).contains("4.0"));
     // Nothing of the program's own is left in the board.
-    QCOMPARE(QDir(m_varnoa->thirdParty(uno))
+    QCOMPARE(QDir(m_varnoa->thirdParty(QStringLiteral("uno")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"Lib"});
+}
+
+void TestKeptCopies::reinstallsNeverPushTheWayBackOut()
+{
+    m_program.reset();
+    install(QStringLiteral("1.0"));
+    install(QStringLiteral("2.0"));
+    for (int i = 0; i < 4; ++i)
+        install(QStringLiteral("2.0"));
+    QCOMPARE(kept(), (QStringList{"2.0", "1.0"}));
+    const auto back = keptcopies::wayBack(owner(), QStringLiteral("Lib"));
+    QVERIFY(back);
+    QCOMPARE(back->version, QStringLiteral("1.0")); // not the copy of the installed 2.0
 }
 
 void TestKeptCopies::rollbackAndItsUndo()
@@ -118,25 +147,24 @@ void TestKeptCopies::rollbackAndItsUndo()
     m_program.reset();
     for (const char* version : {"3.0", "4.0", "5.0"})
         install(QString::fromLatin1(version));
-    const DataPaths paths(m_program->folder());
-    const QString uno = QStringLiteral("uno"), name = QStringLiteral("Lib");
-    const QString folder = m_varnoa->thirdParty(uno) + QStringLiteral("/Lib");
+    const QString folder = m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/new.js")));
 
-    keptcopies::Rollback done = keptcopies::rollback(paths, m_varnoa->thirdParty(uno), uno, name);
+    keptcopies::Rollback done = keptcopies::rollback(owner(), QStringLiteral("Lib"));
     QVERIFY2(done.ok, qPrintable(done.error));
     QCOMPARE(done.version, QStringLiteral("4.0"));
+    QCOMPARE(done.replaced, QStringLiteral("5.0"));
     QVERIFY(testing::readFile(folder + QStringLiteral("/readme.txt")).contains("4.0"));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.js"))); // whole, not merged
-    QCOMPARE(versions(keptcopies::list(paths, uno, name)), (QStringList{"5.0", "3.0"}));
+    QCOMPARE(kept(), (QStringList{"5.0", "3.0"}));
 
     // The rollback is undone the same way.
-    done = keptcopies::rollback(paths, m_varnoa->thirdParty(uno), uno, name);
+    done = keptcopies::rollback(owner(), QStringLiteral("Lib"));
     QVERIFY2(done.ok, qPrintable(done.error));
     QCOMPARE(done.version, QStringLiteral("5.0"));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/new.js")));
-    QCOMPARE(versions(keptcopies::list(paths, uno, name)), (QStringList{"4.0", "3.0"}));
-    QCOMPARE(QDir(m_varnoa->thirdParty(uno))
+    QCOMPARE(kept(), (QStringList{"4.0", "3.0"}));
+    QCOMPARE(QDir(m_varnoa->thirdParty(QStringLiteral("uno")))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"Lib"});
 }
@@ -147,9 +175,10 @@ void TestKeptCopies::nothingKept()
     testing::TempVarnoa varnoa;
     varnoa.addBoard(QStringLiteral("uno"));
     varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Lib"), QStringLiteral("1.0"));
-    const keptcopies::Rollback done =
-        keptcopies::rollback(DataPaths(program.folder()), varnoa.thirdParty(QStringLiteral("uno")),
-                             QStringLiteral("uno"), QStringLiteral("Lib"));
+    const keptcopies::Rollback done = keptcopies::rollback(
+        {DataPaths(program.folder()), varnoa.thirdParty(QStringLiteral("uno")),
+         QStringLiteral("uno")},
+        QStringLiteral("Lib"));
     QVERIFY(!done.ok);
     QVERIFY(done.nothingKept);
     QCOMPARE(done.error, QStringLiteral("【Lib】在【uno】中没有可回退的版本"));
@@ -161,30 +190,149 @@ void TestKeptCopies::nothingKept()
 void TestKeptCopies::versionsThatAreNoFolderNames_data()
 {
     QTest::addColumn<QString>("version");
-    QTest::addColumn<QString>("kept"); // as the folder name gives it back
-    QTest::newRow("plain") << "1.2.3"
-                           << "1.2.3";
-    QTest::newRow("dash") << "1.0-beta"
-                          << "1.0_beta";
-    QTest::newRow("separator") << "1/2"
-                               << "1_2";
-    QTest::newRow("empty") << ""
-                           << "未知";
+    QTest::addColumn<QString>("folder"); // the kept copy's folder name, before "-<time>"
+    QTest::newRow("plain") << "1.2.3" << "1.2.3";
+    QTest::newRow("dash") << "1.0-beta" << "1.0_beta";
+    QTest::newRow("separator") << "1/2" << "1_2";
+    QTest::newRow("climbing out") << "../../x" << "v_.._.._x";
+    QTest::newRow("hidden") << ".9" << "v_.9";
+    QTest::newRow("empty") << "" << QStringLiteral("未知");
 }
 
 void TestKeptCopies::versionsThatAreNoFolderNames()
 {
     QFETCH(QString, version);
-    QFETCH(QString, kept);
+    QFETCH(QString, folder);
     QTemporaryDir dir;
-    const DataPaths paths(dir.path());
+    const keptcopies::Owner owner{DataPaths(dir.path()),
+                                  dir.filePath(QStringLiteral("uno/libraries/ThirdParty")),
+                                  QStringLiteral("uno")};
     const QString old = dir.filePath(QStringLiteral("old"));
     testing::writeFile(old + QStringLiteral("/readme.txt"),
                        testing::toGbk(QStringLiteral("[Lib]\r\n库版本=%1\r\n").arg(version)));
-    QCOMPARE(keptcopies::keep(paths, QStringLiteral("uno"), QStringLiteral("Lib"), old), QString());
-    QCOMPARE(versions(keptcopies::list(paths, QStringLiteral("uno"), QStringLiteral("Lib"))),
-             QStringList{kept});
+    QCOMPARE(keptcopies::keep(owner, QStringLiteral("Lib"), old), QString());
+    const QList<keptcopies::Copy> copies = keptcopies::list(owner, QStringLiteral("Lib"));
+    QCOMPARE(copies.size(), 1); // seen by a rollback, under the version it holds
+    QCOMPARE(copies.first().version, version.isEmpty() ? folder : version);
+    QVERIFY2(QFileInfo(copies.first().path).fileName().startsWith(folder + QLatin1Char('-')),
+             qPrintable(copies.first().path));
+    QVERIFY(keptcopies::folder(owner, QStringLiteral("Lib"))
+                .startsWith(dir.filePath(QStringLiteral("Halvik/ku/Huishou/uno@"))));
     QVERIFY(!QFileInfo::exists(old));
+}
+
+// A library folder that is a link to an author's working copy: update, rollback and the
+// pruning of kept copies never touch what it points to.
+void TestKeptCopies::linkedLibraryFolderIsNeverTouched()
+{
+#ifdef Q_OS_WIN
+    QSKIP("making a folder link needs a privilege on Windows");
+#else
+    m_program.reset();
+    install(QStringLiteral("1.0"));
+    install(QStringLiteral("2.0"));
+    QTemporaryDir work;
+    testing::writeFile(work.filePath(QStringLiteral("mylib/.git/HEAD")), "ref");
+    testing::writeFile(work.filePath(QStringLiteral("mylib/readme.txt")),
+                       "[Lib]\r\n库名=Lib\r\n库版本=9.9\r\n");
+    const QString linked = m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
+    QVERIFY(foldertree::removeTree(linked));
+    QVERIFY(QFile::link(work.filePath(QStringLiteral("mylib")), linked));
+    const auto fileCount = [&] {
+        return QDir(work.filePath(QStringLiteral("mylib")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+            .size();
+    };
+
+    const QList<install::LibraryResult> updated = install(QStringLiteral("3.0"));
+    QVERIFY(!updated.first().ok);
+    QVERIFY2(updated.first().reason.contains(QStringLiteral("链接")) &&
+                 updated.first().reason.contains(linked),
+             qPrintable(updated.first().reason));
+    const keptcopies::Rollback rolled = keptcopies::rollback(owner(), QStringLiteral("Lib"));
+    QVERIFY(!rolled.ok);
+    QVERIFY2(rolled.error.contains(linked), qPrintable(rolled.error));
+    QVERIFY(!keptcopies::keep(owner(), QStringLiteral("Lib"), linked).isEmpty());
+    // A link planted among the kept copies is neither listed nor followed when pruning.
+    QTemporaryDir other;
+    testing::writeFile(other.filePath(QStringLiteral("precious.txt")), "keep me");
+    const QString root = keptcopies::folder(owner(), QStringLiteral("Lib"));
+    QVERIFY(QFile::link(other.path(), root + QStringLiteral("/0.1-00000000000000001")));
+    for (int i = 0; i < 5; ++i) {
+        const QString old = work.filePath(QStringLiteral("old%1").arg(i));
+        testing::writeFile(old + QStringLiteral("/readme.txt"),
+                           testing::toGbk(QStringLiteral("[Lib]\r\n库版本=0.%1\r\n").arg(i + 2)));
+        QCOMPARE(keptcopies::keep(owner(), QStringLiteral("Lib"), old), QString());
+    }
+    QCOMPARE(testing::readFile(other.filePath(QStringLiteral("precious.txt"))), QByteArray("keep me"));
+    QVERIFY(!kept().contains(QStringLiteral("0.1")));
+    QVERIFY(QFileInfo(linked).isSymLink());
+    QCOMPARE(fileCount(), 2);
+    QCOMPARE(testing::readFile(work.filePath(QStringLiteral("mylib/.git/HEAD"))), QByteArray("ref"));
+#endif
+}
+
+void TestKeptCopies::rollbackKeepsLinksInside()
+{
+#ifdef Q_OS_WIN
+    QSKIP("making a link needs a privilege on Windows");
+#else
+    m_program.reset();
+    install(QStringLiteral("1.0"));
+    const QString folder = m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
+    QVERIFY(QFile::link(QStringLiteral("readme.txt"), folder + QStringLiteral("/notes")));
+    install(QStringLiteral("2.0")); // the user's link stays with the new version too
+    QVERIFY(QFileInfo(folder + QStringLiteral("/notes")).isSymLink());
+    const keptcopies::Rollback done = keptcopies::rollback(owner(), QStringLiteral("Lib"));
+    QVERIFY2(done.ok, qPrintable(done.error));
+    QCOMPARE(done.version, QStringLiteral("1.0"));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/notes")).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(folder + QStringLiteral("/notes")),
+             QFileInfo(folder + QStringLiteral("/readme.txt")).canonicalFilePath());
+#endif
+}
+
+// A program folder copied to another PC (or used with another Varnoa) offers none of the
+// copies it kept for this one, even for a board of the same name.
+void TestKeptCopies::copiesBelongToTheirBoard()
+{
+    m_program.reset();
+    install(QStringLiteral("1.0"));
+    install(QStringLiteral("2.0"));
+    QVERIFY(keptcopies::wayBack(owner(), QStringLiteral("Lib")));
+    testing::TempVarnoa elsewhere;
+    elsewhere.addBoard(QStringLiteral("uno"));
+    elsewhere.addLibrary(QStringLiteral("uno"), QStringLiteral("Lib"), QStringLiteral("2.0"));
+    const keptcopies::Owner other{DataPaths(m_program->folder()),
+                                  elsewhere.thirdParty(QStringLiteral("uno")),
+                                  QStringLiteral("uno")};
+    QVERIFY(keptcopies::list(other, QStringLiteral("Lib")).isEmpty());
+    QVERIFY(!keptcopies::wayBack(other, QStringLiteral("Lib")));
+    QVERIFY(!keptcopies::rollback(other, QStringLiteral("Lib")).ok);
+    QVERIFY(testing::readFile(elsewhere.thirdParty(QStringLiteral("uno")) +
+                              QStringLiteral("/Lib/readme.txt"))
+                .contains("2.0"));
+    // A library no longer installed here has no way back either.
+    QVERIFY(foldertree::removeTree(m_varnoa->thirdParty(QStringLiteral("uno")) +
+                                   QStringLiteral("/Lib")));
+    QVERIFY(!keptcopies::wayBack(owner(), QStringLiteral("Lib")));
+}
+
+void TestKeptCopies::aCopyThatCannotBeKeptIsReported()
+{
+    m_program.reset();
+    install(QStringLiteral("1.0"));
+    // Nothing can be written where the copies go (as on a full disk).
+    const QString recycle = m_program->folder() + QStringLiteral("/Halvik/ku/Huishou");
+    foldertree::removeTree(recycle);
+    testing::writeFile(recycle, "not a folder");
+    const QList<install::LibraryResult> results = install(QStringLiteral("2.0"));
+    QVERIFY(results.first().ok);
+    QVERIFY2(results.first().notKept.contains(QStringLiteral("无法保留")),
+             qPrintable(results.first().notKept));
+    QVERIFY(testing::readFile(m_varnoa->thirdParty(QStringLiteral("uno")) +
+                              QStringLiteral("/Lib/readme.txt"))
+                .contains("2.0"));
 }
 
 QTEST_GUILESS_MAIN(TestKeptCopies)

@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
         } else if (args.value(0) == QLatin1String("cache")) {
             writeFileAtomically(args[1], QByteArray(2 * 1024 * 1024, even ? 'a' : 'b'));
         } else if (args.value(0) == QLatin1String("rollback")) {
-            keptcopies::rollback(DataPaths(args[1]), args[2], QStringLiteral("uno"),
+            keptcopies::rollback({DataPaths(args[1]), args[2], QStringLiteral("uno")},
                                  QStringLiteral("Lib"));
         } else if (args.value(0).startsWith(QLatin1String("install"))) {
             foldertree::testing::forceTwoRenames = args[0] == QLatin1String("install-renames");

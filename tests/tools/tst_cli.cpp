@@ -639,7 +639,7 @@ void TestCli::rollback()
 
     r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("Led")} + board);
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.out, QStringLiteral("失败\tLed\t【Led】在【uno】中没有可回退的版本\n"));
+    QCOMPARE(r.out, QStringLiteral("失败\tLed\t【Led】没有安装在【uno】中\n"));
 }
 
 void TestCli::mirror_data()

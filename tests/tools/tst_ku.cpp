@@ -76,6 +76,10 @@ private slots:
     void checkArchives();
     void dependenciesBuildAndCheck_data();
     void dependenciesBuildAndCheck();
+    void buildOnlyIntoItsOwnFolder_data();
+    void buildOnlyIntoItsOwnFolder();
+    void killedReplaceIsFinished();
+    void serverFolderIsReadableByOthers();
     void exitStatus();
     void checksumFileForSha256sum();
 };
@@ -174,6 +178,9 @@ void TestKu::badSourcesWriteNothing()
 #endif
     QTemporaryDir dir;
     const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ku::build(source, out).ok); // the published server folder
+    const auto published = folderBytes(out);
     const QString header = source + QStringLiteral("/header.txt");
     if (fault == QLatin1String("noAnnouncement"))
         testing::writeFile(header, QStringLiteral("版本号=1.0\n").toUtf8());
@@ -200,14 +207,11 @@ void TestKu::badSourcesWriteNothing()
         testing::writeFile(header, (kHeader + QStringLiteral("分享网址=只有名字\n")).toUtf8());
     else if (fault == QLatin1String("caseTwins"))
         writeLibrary(source, QStringLiteral("demolib"), "1");
-    const QString out = dir.filePath(QStringLiteral("out"));
-    testing::writeFile(out + QStringLiteral("/KU.txt"), "the published catalogue");
 
     const ku::BuildResult result = ku::build(source, out);
     QVERIFY(!result.ok);
     QVERIFY2(result.errors.join('\n').contains(message), qPrintable(result.errors.join('\n')));
-    QCOMPARE(testing::readFile(out + QStringLiteral("/KU.txt")),
-             QByteArray("the published catalogue"));
+    QCOMPARE(folderBytes(out), published);
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
         2); // src, out
@@ -369,6 +373,103 @@ void TestKu::dependenciesBuildAndCheck()
         QVERIFY2(described.isEmpty(), qPrintable(described.join('\n')));
     else
         QVERIFY2(described.join('\n').contains(problem), qPrintable(described.join('\n')));
+}
+
+void TestKu::buildOnlyIntoItsOwnFolder_data()
+{
+    QTest::addColumn<QString>("out"); // relative to the test folder; the source is "src"
+    QTest::addColumn<QString>("prepare");
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QString>("message"); // part of the refusal
+    QTest::newRow("missing folder") << "out" << "" << true << "";
+    QTest::newRow("empty folder") << "out" << "empty" << true << "";
+    QTest::newRow("its own previous build") << "out" << "built" << true << "";
+    QTest::newRow("previous build, signed") << "out" << "signed" << true << "";
+    QTest::newRow("foreign files") << "out" << "foreign" << false << "notes.txt";
+    QTest::newRow("previous build plus a foreign file")
+        << "out" << "builtPlusForeign" << false << "notes.txt";
+    QTest::newRow("a folder inside a previous build")
+        << "out" << "builtPlusFolder" << false << "photos";
+    QTest::newRow("the source itself") << "src" << "" << false << QStringLiteral("源文件夹");
+    QTest::newRow("the parent of the source") << "." << "" << false << QStringLiteral("源文件夹");
+    QTest::newRow("inside the source") << "src/out" << "" << false << QStringLiteral("源文件夹");
+    QTest::newRow("a file") << "out" << "file" << false << QStringLiteral("是一个文件");
+}
+
+void TestKu::buildOnlyIntoItsOwnFolder()
+{
+    QFETCH(QString, out);
+    QFETCH(QString, prepare);
+    QFETCH(bool, built);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString target = QDir::cleanPath(dir.filePath(out));
+    if (prepare == QLatin1String("empty"))
+        QVERIFY(QDir().mkpath(target));
+    if (prepare.startsWith(QLatin1String("built")) || prepare == QLatin1String("signed"))
+        QVERIFY(ku::build(source, target).ok);
+    if (prepare == QLatin1String("signed"))
+        testing::writeFile(target + QStringLiteral("/KU.sha256.minisig"), "signature");
+    if (prepare == QLatin1String("foreign") || prepare == QLatin1String("builtPlusForeign"))
+        testing::writeFile(target + QStringLiteral("/notes.txt"), "mine");
+    if (prepare == QLatin1String("builtPlusFolder"))
+        testing::writeFile(target + QStringLiteral("/photos/a.jpg"), "mine");
+    if (prepare == QLatin1String("file"))
+        testing::writeFile(target, "a file");
+    const auto before = folderBytes(dir.path());
+
+    const ku::BuildResult result = ku::build(source, target);
+    QCOMPARE(result.ok, built);
+    if (built) {
+        QStringList files = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QCOMPARE(files,
+                 QStringList({"DemoLib.zip", "KU.sha256", "KU.txt", "blink01.zip",
+                              QStringLiteral("舵机.zip")}));
+        QCOMPARE(result.hadSignature, prepare == QLatin1String("signed"));
+    } else {
+        const QString errors = result.errors.join('\n');
+        QVERIFY2(errors.contains(message), qPrintable(errors));
+        QVERIFY2(errors.contains(QDir::toNativeSeparators(target)), qPrintable(errors));
+        QCOMPARE(folderBytes(dir.path()), before); // not a byte changed, nothing added
+    }
+    // Nothing of the build's own is left beside the output.
+    QCOMPARE(QDir(QFileInfo(target).path())
+                 .entryList({QStringLiteral(".corvalen-ku*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+// A build killed between moving the old folder aside and moving the new one in: the next
+// run puts the old folder back first, so it is never lost.
+void TestKu::killedReplaceIsFinished()
+{
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("site"));
+    QVERIFY(ku::build(source, out).ok);
+    const auto published = folderBytes(out);
+    QVERIFY(QDir().rename(out, dir.filePath(QStringLiteral(".corvalen-ku-old-site"))));
+    testing::writeFile(source + QStringLiteral("/header.txt"), "broken");
+    QVERIFY(!ku::build(source, out).ok);
+    QCOMPARE(folderBytes(out), published);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral(".corvalen-ku-old-site"))));
+}
+
+void TestKu::serverFolderIsReadableByOthers()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows folders have no Unix modes");
+#else
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ku::build(makeSource(dir), out).ok);
+    for (const QString& path : {out, out + QStringLiteral("/KU.txt"),
+                                out + QStringLiteral("/DemoLib.zip"),
+                                out + QStringLiteral("/KU.sha256")})
+        QVERIFY2(QFileInfo(path).permissions().testFlag(QFileDevice::ReadOther), qPrintable(path));
+    QVERIFY(QFileInfo(out).permissions().testFlag(QFileDevice::ExeOther));
+#endif
 }
 
 void TestKu::exitStatus()

@@ -276,7 +276,7 @@ public:
                 done.result = result.ok          ? QStringLiteral("ok")
                               : result.cancelled ? QStringLiteral("cancelled")
                                                  : QStringLiteral("failed");
-                done.reason = reason;
+                done.reason = result.ok ? result.notKept : reason;
                 rows << done;
                 continue;
             }
@@ -284,6 +284,8 @@ public:
                 m_out << "已安装\t" << result.name << '\n';
             else
                 m_out << "失败\t" << result.name << '\t' << reason << '\n';
+            if (!result.notKept.isEmpty())
+                m_err << "注意：" << result.notKept << '\n';
             m_out.flush();
         }
         if (m_options.json)
@@ -334,7 +336,7 @@ public:
         if (!chosenBoardUsable())
             return kUsage;
         const keptcopies::Rollback done =
-            keptcopies::rollback(m_paths, thirdParty(m_options.board), m_options.board, name);
+            keptcopies::rollback({m_paths, thirdParty(m_options.board), m_options.board}, name);
         if (m_options.json) {
             Row row;
             row.name = name;

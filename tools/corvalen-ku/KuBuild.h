@@ -13,6 +13,9 @@
 //   <Library>/        one folder per library, with readme.txt (GBK, section [<Library>],
 //                     at least 库名 and 库版本), <Library>.xml, block/, generator/, examples/
 //   examples/<KEY>/   one folder per shared example project, holding <TITLE>.mix
+// OUT must be missing, empty or a folder this tool built before; it is never SOURCE, inside
+// it or above it. It is replaced whole, so a web server serving it sees the old or the new
+// build, never a mixture.
 // OUT receives KU.txt, <Library>.zip (top level: the library folder) and <KEY>.zip (top
 // level: the project's files).
 namespace ku {
@@ -23,6 +26,7 @@ struct BuildResult
     QStringList errors; // everything that stopped the build, in plain language
     int libraries = 0;
     int examples = 0;
+    bool hadSignature = false; // OUT held a KU.sha256.minisig, which the new build drops
 };
 
 BuildResult build(const QString& source, const QString& out);

@@ -27,6 +27,8 @@ int build(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "未生成任何文件。\n";
         return 1;
     }
+    if (result.hadSignature)
+        out << "注意：原有的签名 KU.sha256.minisig 与新的 KU.sha256 不符，已去掉，请重新签名。\n";
     out << "已生成 " << args[1] << "：" << result.libraries << " 个库，" << result.examples
         << " 个示例\n";
     return 0;

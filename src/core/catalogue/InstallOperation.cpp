@@ -199,7 +199,7 @@ private:
         options.progress = m_questions.unpacking(name);
         // The version an update replaces is kept for a rollback.
         options.keepReplaced = [this, &name](const QString& old) {
-            keptcopies::keep(m_job.place.paths, m_job.board, name, old);
+            return keptcopies::keep({m_job.place.paths, m_thirdParty, m_job.board}, name, old);
         };
         const unzip::Result unpacked = unzip::unzipFile(archive, m_thirdParty, options);
         m_questions.unpacked();
@@ -210,6 +210,9 @@ private:
         m_questions.installed(m_job.board, name);
         LibraryResult done = ended(name, Step::Done, {});
         done.ok = true;
+        if (!unpacked.notKept.isEmpty())
+            done.notKept = QStringLiteral("已安装【%1】，但无法保留被替换的旧版本（%2），因此不能回退")
+                               .arg(name, unpacked.notKept);
         return done;
     }
 

@@ -43,6 +43,8 @@ struct LibraryResult
     QString reason;        // what went wrong, for the user
     http::Result transfer; // the download, when it ended there
     QString address;       // the base address the download came from
+    // Installed, but the version it replaced could not be kept for a way back: why.
+    QString notKept;
 };
 
 class Questions

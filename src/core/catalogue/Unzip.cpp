@@ -28,7 +28,7 @@ QString archiveError(archive* a)
 
 Result failure(const QString& text)
 {
-    return Result{false, text, false};
+    return Result{false, text, false, {}};
 }
 
 // Keeps the running totals of one extraction against the options' bounds.
@@ -67,7 +67,7 @@ private:
     std::optional<Result> progress()
     {
         if (m_options.progress && !m_options.progress(m_bytes, m_entries))
-            return Result{false, QStringLiteral("已取消"), true};
+            return Result{false, QStringLiteral("已取消"), true, {}};
         return std::nullopt;
     }
 
@@ -122,7 +122,7 @@ Result checkLibraryLayout(const QDir& root, const QString& library)
     if (!others.isEmpty())
         return failure(QStringLiteral("压缩包里除了【%1】文件夹还有：%2")
                            .arg(library, others.join(QStringLiteral("、"))));
-    return Result{true, {}, false};
+    return Result{true, {}, false, {}};
 }
 
 // Extracts every entry below `root`, refusing anything that is not a plain file or folder.
@@ -175,7 +175,7 @@ Result extractAll(const QString& zipFile, const QString& root, const Options& op
         return failure(QStringLiteral("压缩包是空的或不是有效的压缩包"));
     if (!options.libraryName.isEmpty())
         return checkLibraryLayout(base, options.libraryName);
-    return Result{true, {}, false};
+    return Result{true, {}, false, {}};
 }
 
 } // namespace
@@ -213,11 +213,15 @@ Result unzipFile(const QString& zipFile, const QString& extractPath, const Optio
         return extracted;
     const foldertree::Result moved = foldertree::installInto(
         staging.path(), foldertree::resolved(extractPath), options.progress);
+    Result result{moved.ok, moved.error, moved.cancelled, {}};
     if (moved.ok && options.keepReplaced) {
-        for (const QString& old : moved.replaced)
-            options.keepReplaced(old);
+        for (const QString& old : moved.replaced) {
+            const QString notKept = options.keepReplaced(old);
+            if (!notKept.isEmpty())
+                result.notKept = notKept;
+        }
     }
-    return Result{moved.ok, moved.error, moved.cancelled};
+    return result;
 }
 
 } // namespace unzip

@@ -21,6 +21,7 @@ struct Result
     bool ok = false;
     QString error; // what went wrong, for the second line of the message
     bool cancelled = false;
+    QString notKept; // installed, but a replaced version could not be kept: why
 };
 
 struct Options
@@ -35,8 +36,8 @@ struct Options
     qint64 ratioFloorBytes = limits::kRatioFloorBytes;
     foldertree::Progress progress; // may cancel
     // Given each replaced folder's old version before it goes with the staging folder,
-    // to move it elsewhere (kept copies for a rollback).
-    std::function<void(const QString& oldCopy)> keepReplaced;
+    // to move it elsewhere (kept copies for a rollback); returns why it could not.
+    std::function<QString(const QString& oldCopy)> keepReplaced;
 };
 
 // Creates the last level of `extractPath` when it is missing (never more).

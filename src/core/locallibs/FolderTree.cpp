@@ -1,6 +1,7 @@
 #include "locallibs/FolderTree.h"
 
 #include "platform/FolderExchange.h"
+#include "platform/Links.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,13 @@ bool hasStagingForm(const QString& name)
 bool isLink(const QFileInfo& entry)
 {
     return entry.isSymLink() || entry.isJunction() || entry.isShortcut();
+}
+
+// A link goes as a link: QFile removes a symbolic link to a folder on Linux, rmdir a
+// junction or folder link on Windows; neither touches what it points to.
+bool removeLink(const QString& path)
+{
+    return QFile::remove(path) || QDir().rmdir(path);
 }
 
 // A staging folder this program made: the right name, a real folder (never a link to
@@ -88,6 +96,7 @@ bool isPlainFile(const QFileInfo& entry)
 struct Counter
 {
     const Progress& progress;
+    Links links = Links::LeaveOut;
     qint64 bytes = 0;
     qint64 entries = 0;
 
@@ -108,6 +117,12 @@ Result copyTree(const QString& from, const QString& to, Counter& counter)
         return failure(QStringLiteral("找不到文件夹 %1").arg(from));
     for (const QFileInfo& entry : source.entryInfoList(kEverything)) {
         const QString target = QDir(to).filePath(entry.fileName());
+        if (isLink(entry)) {
+            if (counter.links == Links::Keep && !QFileInfo::exists(target) &&
+                !QFileInfo(target).isSymLink())
+                platform::copyLink(entry.filePath(), target);
+            continue;
+        }
         if (isPlainFolder(entry)) {
             const Result inner = copyTree(entry.filePath(), target, counter);
             if (!inner.ok)
@@ -128,21 +143,37 @@ Result copyTree(const QString& from, const QString& to, Counter& counter)
     return Result{true, {}, false, {}};
 }
 
-// Copies into `to` everything below `from` that `to` does not have yet.
+// Copies into `to` everything below `from` that `to` does not have yet. Where one has a
+// file and the other a folder of the same name, the update is refused: the installed one
+// may be the user's own, and it would be lost.
 Result addMissing(const QString& from, const QString& to, Counter& counter)
 {
     for (const QFileInfo& entry : QDir(from).entryInfoList(kEverything)) {
         const QString target = QDir(to).filePath(entry.fileName());
         const QFileInfo existing(target);
+        if (isLink(entry)) {
+            // A link the user made inside the library stays a link.
+            if (!existing.exists() && !existing.isSymLink())
+                platform::copyLink(entry.filePath(), target);
+            continue;
+        }
         if (isPlainFolder(entry)) {
             if (existing.exists() && !existing.isDir())
-                continue; // the new version has a file there: it wins
+                return failure(QStringLiteral("新版本在 %1 处是文件，而已安装的是同名文件夹（可能是你自己的），"
+                                              "未更新：请先移走或改名这个文件夹")
+                                   .arg(QDir::toNativeSeparators(entry.filePath())));
             if (!existing.exists() && !QDir().mkdir(target))
                 return failure(QStringLiteral("无法创建文件夹 %1").arg(target));
             const Result inner = addMissing(entry.filePath(), target, counter);
             if (!inner.ok)
                 return inner;
-        } else if (isPlainFile(entry) && !existing.exists()) {
+        } else if (isPlainFile(entry)) {
+            if (existing.isDir())
+                return failure(QStringLiteral("新版本在 %1 处是文件夹，而已安装的是同名文件（可能是你自己的），"
+                                              "未更新：请先移走或改名这个文件")
+                                   .arg(QDir::toNativeSeparators(entry.filePath())));
+            if (existing.exists())
+                continue;
             if (!QFile::copy(entry.filePath(), target))
                 return failure(QStringLiteral("无法保留原有文件 %1").arg(entry.filePath()));
             if (!counter.step(entry.size()))
@@ -226,7 +257,9 @@ void removeStaging(const QString& staging)
         if (entry.fileName() == kMarkerName)
             continue;
         if (entry.isDir() && !isLink(entry))
-            QDir(entry.filePath()).removeRecursively();
+            removeTree(entry.filePath());
+        else if (isLink(entry))
+            removeLink(entry.filePath());
         else
             QFile::remove(entry.filePath());
     }
@@ -253,9 +286,9 @@ bool forceTwoRenames = false;
 std::function<void()> betweenRenames;
 } // namespace testing
 
-Result copyInto(const QString& from, const QString& to, const Progress& progress)
+Result copyInto(const QString& from, const QString& to, const Progress& progress, Links links)
 {
-    Counter counter{progress};
+    Counter counter{progress, links};
     return copyTree(from, to, counter);
 }
 
@@ -266,6 +299,12 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
     // Every target is checked before anything moves: all or nothing.
     for (const QFileInfo& entry : entries) {
         const QFileInfo existing(QDir(to).filePath(entry.fileName()));
+        // A library folder that is a link (to an author's working copy, say) is never
+        // swapped, merged into or kept: what it points to is not ours.
+        if (isLink(existing))
+            return failure(QStringLiteral("%1 是指向其他位置的链接，为免改动它所指的文件，"
+                                          "未作任何更改：请先移走这个链接")
+                               .arg(QDir::toNativeSeparators(existing.filePath())));
         if (entry.isDir() && existing.exists() && !existing.isDir())
             return failure(QStringLiteral("%1 已存在且不是文件夹").arg(existing.filePath()));
         if (!entry.isDir() && existing.isDir())
@@ -365,7 +404,7 @@ Staging::Staging(const QString& destination, const QString& kind)
         if (!lock->tryLock(0) || QFileInfo::exists(path))
             continue;
         if (!QDir().mkdir(path) || !writeMarker(path)) {
-            QDir(path).removeRecursively();
+            removeTree(path);
             m_error = QStringLiteral("无法在 %1 中创建文件夹").arg(parent);
             return;
         }
@@ -398,6 +437,36 @@ QString resolved(const QString& path)
     for (const QString& part : missing)
         base = QDir(base).filePath(part);
     return QDir::cleanPath(base);
+}
+
+bool isLink(const QString& path)
+{
+    return isLink(QFileInfo(path));
+}
+
+bool removeTree(const QString& path)
+{
+    const QFileInfo top(path);
+    if (isLink(top))
+        return removeLink(path);
+    if (!top.exists())
+        return true;
+    if (!top.isDir())
+        return QFile::remove(path);
+    bool ok = true;
+    for (const QFileInfo& entry : QDir(path).entryInfoList(kEverything)) {
+        if (isLink(entry))
+            ok = removeLink(entry.filePath()) && ok;
+        else if (entry.isDir())
+            ok = removeTree(entry.filePath()) && ok;
+        else if (!QFile::remove(entry.filePath())) {
+            // A read-only file (a library unpacked from a CD, a file marked so on Windows).
+            QFile::setPermissions(entry.filePath(),
+                                  QFile::permissions(entry.filePath()) | QFile::WriteOwner);
+            ok = QFile::remove(entry.filePath()) && ok;
+        }
+    }
+    return QDir().rmdir(path) && ok;
 }
 
 bool isInside(const QString& inner, const QString& outer)

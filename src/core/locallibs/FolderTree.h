@@ -26,9 +26,17 @@ struct Result
 // returning false cancels the work.
 using Progress = std::function<bool(qint64 bytes, qint64 entries)>;
 
+enum class Links
+{
+    LeaveOut, // what a user brings in from elsewhere: a link could point anywhere
+    Keep      // a copy of a library as it was (kept copies): a link is copied as a link
+};
+
 // Copies the regular files and folders below `from` into `to` (created when missing),
-// recursively. Links, pipes, sockets and devices are left out.
-Result copyInto(const QString& from, const QString& to, const Progress& progress = {});
+// recursively. Pipes, sockets and devices are left out; links are left out or copied as
+// links, never followed.
+Result copyInto(const QString& from, const QString& to, const Progress& progress = {},
+                Links links = Links::LeaveOut);
 
 // Installs the content of the staging folder `from` into `to` (one file system). Every
 // top-level target is checked before the first is touched. A folder `to` lacks is renamed
@@ -78,6 +86,14 @@ extern bool forceTwoRenames;
 // Called between the two renames.
 extern std::function<void()> betweenRenames;
 } // namespace testing
+
+// Deletes `path` and everything below it without ever following a link: a link (symbolic
+// link, junction), wherever it is, even `path` itself, is removed as a link and what it
+// points to stays untouched. False when something could not be deleted.
+bool removeTree(const QString& path);
+
+// True for a symbolic link, a junction or a shortcut: never a folder of our own.
+bool isLink(const QString& path);
 
 // True when `inner` is `outer` or lies below it (after resolving links and "..").
 bool isInside(const QString& inner, const QString& outer);

@@ -1,7 +1,9 @@
 #include "locallibs/KeptCopies.h"
 
+#include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
+#include "host/BoardData.h"
 #include "locallibs/FolderTree.h"
 #include "settings/ProfileFile.h"
 
@@ -28,7 +30,8 @@ QString versionOf(const QString& libraryFolder, const QString& library)
                               QStringLiteral("库版本"));
 }
 
-// A version as a folder name: what a folder cannot hold becomes "_".
+// A version as a folder name: what a folder cannot hold becomes "_"; a name that would
+// be hidden or unsafe ("..", ".x", a device name) gets a prefix.
 QString versionForName(const QString& version)
 {
     static const QString unsafe = QStringLiteral("\\/:*?\"<>|-");
@@ -39,120 +42,192 @@ QString versionForName(const QString& version)
     }
     if (name.isEmpty())
         return QStringLiteral("未知");
-    // "..", a trailing dot, a device name: made harmless by a prefix.
     const QString prefixed = QStringLiteral("v_") + name;
+    if (name.startsWith(QLatin1Char('.')))
+        return isSafePathComponent(prefixed) ? prefixed : QStringLiteral("未知");
     return isSafePathComponent(name)       ? name
            : isSafePathComponent(prefixed) ? prefixed
                                            : QStringLiteral("未知");
 }
 
-// The time part of "<version>-<time>", which orders the copies.
+// "<version>-<time>": the time orders the copies.
 QString stampOf(const QString& name)
 {
     return name.mid(name.lastIndexOf(QLatin1Char('-')) + 1);
 }
 
-} // namespace
-
-QString folder(const DataPaths& paths, const QString& board, const QString& library)
+QString nameVersionOf(const QString& name)
 {
-    return QDir(paths.recycleFolder()).filePath(board + QLatin1Char('/') + library);
+    return name.left(name.lastIndexOf(QLatin1Char('-')));
 }
 
-QList<Copy> list(const DataPaths& paths, const QString& board, const QString& library)
+bool usable(const Owner& owner, const QString& library)
 {
-    if (!isSafePathComponent(board) || !isSafeLibraryName(library))
-        return {};
-    const QDir root(folder(paths, board, library));
-    QStringList names = root.entryList(kFolders);
-    names.removeIf([](const QString& name) {
-        return name.startsWith(QLatin1Char('.')) || !name.contains(QLatin1Char('-'));
-    });
+    return isSafePathComponent(owner.board) && isSafeLibraryName(library);
+}
+
+// The copy folders of a library, newest first: real folders only, never links.
+QStringList copyNames(const QString& root)
+{
+    QStringList names;
+    for (const QFileInfo& entry : QDir(root).entryInfoList(kFolders)) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(QLatin1Char('.')) && name.contains(QLatin1Char('-')) &&
+            !foldertree::isLink(entry.filePath()))
+            names << name;
+    }
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return stampOf(a) > stampOf(b); });
+    return names;
+}
+
+// Deletes the copies beyond kKept versions, oldest first; a copy of the installed version
+// never counts, so reinstalling it never pushes the way back out.
+void prune(const Owner& owner, const QString& library)
+{
+    const QString root = folder(owner, library);
+    if (root.isEmpty())
+        return;
+    const QString installed =
+        versionForName(libraryops::installedVersion(owner.thirdParty, library).value_or(QString()));
+    int others = 0;
+    for (const QString& name : copyNames(root)) {
+        if (nameVersionOf(name) == installed)
+            continue;
+        if (++others > kKept)
+            foldertree::removeTree(QDir(root).filePath(name));
+    }
+}
+
+} // namespace
+
+QString folder(const Owner& owner, const QString& library, bool create)
+{
+    if (!usable(owner, library))
+        return {};
+    const QString identity = boarddata::identity(owner.thirdParty, create);
+    if (identity.isEmpty())
+        return {};
+    return QDir(owner.paths.recycleFolder())
+        .filePath(owner.board + QLatin1Char('@') + identity + QLatin1Char('/') + library);
+}
+
+QList<Copy> list(const Owner& owner, const QString& library)
+{
+    const QString root = folder(owner, library);
+    if (root.isEmpty())
+        return {};
     QList<Copy> copies;
-    for (const QString& name : names)
-        copies.append({root.filePath(name), name.left(name.lastIndexOf(QLatin1Char('-')))});
+    for (const QString& name : copyNames(root)) {
+        const QString path = QDir(root).filePath(name);
+        const QString version = versionOf(path, library);
+        copies.append({path, version.isEmpty() ? nameVersionOf(name) : version});
+    }
     return copies;
 }
 
-QString keep(const DataPaths& paths, const QString& board, const QString& library,
-             const QString& oldCopy, bool pruneAfter)
+std::optional<Copy> wayBack(const Owner& owner, const QString& library)
 {
-    if (!isSafePathComponent(board) || !isSafeLibraryName(library))
+    const auto installed = libraryops::installedVersion(owner.thirdParty, library);
+    if (!installed)
+        return std::nullopt;
+    for (const Copy& copy : list(owner, library)) {
+        if (copy.version != *installed)
+            return copy;
+    }
+    return std::nullopt;
+}
+
+QString keep(const Owner& owner, const QString& library, const QString& oldCopy, How how)
+{
+    if (!usable(owner, library))
         return QStringLiteral("板卡或库名称不能用作文件夹名");
-    const QString root = folder(paths, board, library);
-    if (!QDir().mkpath(root))
-        return QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(root));
+    if (foldertree::isLink(oldCopy))
+        return QStringLiteral("%1 是链接，不保留").arg(QDir::toNativeSeparators(oldCopy));
+    const QString root = folder(owner, library, true);
+    if (root.isEmpty() || !QDir().mkpath(root))
+        return QStringLiteral("无法创建文件夹 %1")
+            .arg(QDir::toNativeSeparators(root.isEmpty() ? boarddata::folder(owner.thirdParty)
+                                                         : root));
     // Leftovers of a keep that was killed half way.
     for (const QString& stale :
          QDir(root).entryList({kIncoming + QLatin1Char('*')}, kFolders | QDir::Hidden))
-        QDir(QDir(root).filePath(stale)).removeRecursively();
+        foldertree::removeTree(QDir(root).filePath(stale));
     const QString version = versionForName(versionOf(oldCopy, library));
     QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const QStringList before = copyNames(root);
     // Never older than the newest copy, whatever the clock did.
-    const QList<Copy> before = list(paths, board, library);
-    if (!before.isEmpty() && stampOf(QFileInfo(before.first().path).fileName()) >= stamp)
-        stamp =
-            QString::number(stampOf(QFileInfo(before.first().path).fileName()).toLongLong() + 1);
+    if (!before.isEmpty() && stampOf(before.first()) >= stamp)
+        stamp = QString::number(stampOf(before.first()).toLongLong() + 1);
     const QString target = QDir(root).filePath(version + QLatin1Char('-') + stamp);
-    if (!QDir().rename(oldCopy, target)) {
-        // Another file system: copy under a name list() skips, then rename.
+    if (how == How::Copy || !QDir().rename(oldCopy, target)) {
+        // A copy, or another file system: copy under a name list() skips, then rename.
         const QString incoming = QDir(root).filePath(kIncoming + stamp);
-        const foldertree::Result copied = foldertree::copyInto(oldCopy, incoming);
+        const foldertree::Result copied =
+            foldertree::copyInto(oldCopy, incoming, {}, foldertree::Links::Keep);
         if (!copied.ok || !QDir().rename(incoming, target)) {
-            QDir(incoming).removeRecursively();
+            foldertree::removeTree(incoming);
             return copied.ok ? QStringLiteral("无法保存 %1").arg(QDir::toNativeSeparators(target))
                              : copied.error;
         }
     }
-    if (pruneAfter)
-        prune(paths, board, library);
+    // One copy per version: the older copies of this version go once the new one is in.
+    for (const QString& name : before) {
+        if (nameVersionOf(name) == version)
+            foldertree::removeTree(QDir(root).filePath(name));
+    }
+    prune(owner, library);
     return {};
 }
 
-void prune(const DataPaths& paths, const QString& board, const QString& library)
-{
-    const QList<Copy> copies = list(paths, board, library);
-    for (int i = kKept; i < copies.size(); ++i)
-        QDir(copies[i].path).removeRecursively();
-}
-
-Rollback rollback(const DataPaths& paths, const QString& thirdParty, const QString& board,
-                  const QString& library)
+Rollback rollback(const Owner& owner, const QString& library)
 {
     Rollback result;
-    const QList<Copy> copies = list(paths, board, library);
-    if (copies.isEmpty()) {
-        result.nothingKept = true;
-        result.error = QStringLiteral("【%1】在【%2】中没有可回退的版本").arg(library, board);
+    const QString installedFolder = QDir(owner.thirdParty).filePath(library);
+    if (foldertree::isLink(installedFolder)) {
+        result.error = QStringLiteral("%1 是指向其他位置的链接，为免改动它所指的文件，未回退")
+                           .arg(QDir::toNativeSeparators(installedFolder));
         return result;
     }
-    const Copy& newest = copies.first();
-    const foldertree::Staging staging(thirdParty, QStringLiteral("rollback"));
+    const auto installed = libraryops::installedVersion(owner.thirdParty, library);
+    const std::optional<Copy> back = wayBack(owner, library);
+    if (!back) {
+        result.nothingKept = true;
+        result.error = installed
+                           ? QStringLiteral("【%1】在【%2】中没有可回退的版本").arg(library, owner.board)
+                           : QStringLiteral("【%1】没有安装在【%2】中").arg(library, owner.board);
+        return result;
+    }
+    const foldertree::Staging staging(owner.thirdParty, QStringLiteral("rollback"));
     if (!staging.isValid()) {
         result.error = staging.error();
         return result;
     }
     // A copy, not a move: until the swap the kept copy stays where it is.
-    const foldertree::Result copied =
-        foldertree::copyInto(newest.path, QDir(staging.path()).filePath(library));
+    const foldertree::Result copied = foldertree::copyInto(
+        back->path, QDir(staging.path()).filePath(library), {}, foldertree::Links::Keep);
     if (!copied.ok) {
         result.error = copied.error;
         return result;
     }
+    // The version in place is kept before it is replaced: a kill after the swap loses
+    // nothing.
+    if (const QString notKept = keep(owner, library, installedFolder, How::Copy);
+        !notKept.isEmpty()) {
+        result.error = QStringLiteral("无法保留当前版本，未回退：") + notKept;
+        return result;
+    }
     const foldertree::Result swapped =
-        foldertree::installInto(staging.path(), foldertree::resolved(thirdParty), {}, false);
+        foldertree::installInto(staging.path(), foldertree::resolved(owner.thirdParty), {}, false);
     if (!swapped.ok) {
         result.error = swapped.error;
         return result;
     }
-    for (const QString& replaced : swapped.replaced)
-        keep(paths, board, library, replaced, false);
-    QDir(newest.path).removeRecursively();
-    prune(paths, board, library);
+    foldertree::removeTree(back->path);
+    prune(owner, library);
     result.ok = true;
-    result.version = newest.version;
+    result.version = back->version;
+    result.replaced = installed.value_or(QString());
     return result;
 }
 

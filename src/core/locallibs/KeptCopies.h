@@ -5,34 +5,57 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The versions an update replaced, kept for a way back: an update or reinstall moves the
-// library folder it replaces into "Halvik/ku/Huishou/<board>/<library>/<version>-<time>/",
-// keeping the last few per library and board; a rollback puts the newest back in place and
-// keeps the version it replaces in turn, so a rollback can itself be undone.
+// library folder it replaces into "Halvik/ku/Huishou/<board>@<identity>/<library>/
+// <version>-<time>/", one copy per version and the last few versions per library; a
+// rollback puts a kept version back in place, keeping the version it replaces first, so a
+// rollback can itself be undone. The identity is the board's (see boarddata): copies belong
+// to the Varnoa installation they came from, and a program folder copied to another PC
+// offers none of them there. Links are never followed: a linked library folder is never
+// kept, and a kept copy is never deleted through a link.
 namespace keptcopies {
 
-inline constexpr int kKept = 3;
+inline constexpr int kKept = 3; // versions kept besides the one installed
+
+// Whose copies: the program's data folder and one board of one Varnoa installation.
+struct Owner
+{
+    DataPaths paths;
+    QString thirdParty; // the board's library folder
+    QString board;
+};
 
 struct Copy
 {
     QString path;    // the kept folder
-    QString version; // 库版本 of the kept copy when it was kept
+    QString version; // 库版本 of the kept copy
 };
 
-// "Halvik/ku/Huishou/<board>/<library>".
-QString folder(const DataPaths& paths, const QString& board, const QString& library);
+// "Halvik/ku/Huishou/<board>@<identity>/<library>"; empty when the board has no identity
+// yet (and `create` is false) or it cannot be made.
+QString folder(const Owner& owner, const QString& library, bool create = false);
 
 // The kept copies of a library in a board, newest first.
-QList<Copy> list(const DataPaths& paths, const QString& board, const QString& library);
+QList<Copy> list(const Owner& owner, const QString& library);
 
-// Moves `oldCopy` (a replaced library folder) in as the newest kept copy, copying it when
-// it lies on another file system; a half-moved copy never shows as kept. With `prune`,
-// copies beyond kKept go, oldest first. Empty, or what went wrong.
-QString keep(const DataPaths& paths, const QString& board, const QString& library,
-             const QString& oldCopy, bool prune = true);
+// Where a rollback goes: the newest kept copy of another version than the installed one;
+// nothing when the library is not installed in the board.
+std::optional<Copy> wayBack(const Owner& owner, const QString& library);
 
-// Deletes the copies beyond kKept, oldest first.
-void prune(const DataPaths& paths, const QString& board, const QString& library);
+enum class How
+{
+    Move, // the folder goes (a replaced version inside a staging folder)
+    Copy  // the folder stays (the installed version, kept before a rollback replaces it)
+};
+
+// Keeps `oldCopy` (a library folder) as the newest copy of its version, replacing an older
+// copy of that version; moving it copies where it lies on another file system, and a
+// half-made copy never shows as kept. Then copies beyond kKept versions besides the
+// installed one go, oldest first. Empty, or what went wrong (nothing was kept).
+QString keep(const Owner& owner, const QString& library, const QString& oldCopy,
+             How how = How::Move);
 
 struct Rollback
 {
@@ -40,12 +63,12 @@ struct Rollback
     bool nothingKept = false;
     QString error;
     QString version; // the version now in place
+    QString replaced; // the version it replaced, kept in turn
 };
 
-// Puts the newest kept copy of `library` back into `thirdParty` (whole: files the current
-// version added go), keeping the current version as a kept copy. The library folder is at
-// every moment one version or the other.
-Rollback rollback(const DataPaths& paths, const QString& thirdParty, const QString& board,
-                  const QString& library);
+// Puts the way back of `library` into the board (whole: files the current version added
+// go), having first kept the current version. The library folder is at every moment one
+// version or the other, and a kill at any moment loses neither.
+Rollback rollback(const Owner& owner, const QString& library);
 
 } // namespace keptcopies

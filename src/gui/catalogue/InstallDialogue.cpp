@@ -143,9 +143,14 @@ bool unzipWithProgress(WindowState& state, const QString& zipFile, const QString
     return result.ok;
 }
 
-void completeInstall(WindowState& state)
+void completeInstall(WindowState& state, const QStringList& notes)
 {
-    platform::notify(state.window(), QStringLiteral("安装成功"));
+    if (notes.isEmpty())
+        platform::notify(state.window(), QStringLiteral("安装成功"));
+    else
+        platform::notify(state.window(),
+                         QStringLiteral("安装成功\n") + notes.join(QLatin1Char('\n')),
+                         platform::MsgIcon::Warning);
     state.refreshInstalledList();
     if (platform::confirm(state.window(), QStringLiteral("是否打开Varnoa？")))
         platform::runProgram(state.hostPath());

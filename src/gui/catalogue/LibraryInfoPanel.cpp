@@ -109,14 +109,14 @@ void LibraryInfoPanel::ShowLibraryInfo()
     m_controls.Uninstall->setVisible(!thirdParty.isEmpty() && isSafeLibraryName(library) &&
                                      QFileInfo(QDir(thirdParty).filePath(library)).isDir());
     // 回退到 X: a version an update replaced is kept for this board; the text makes room.
-    const QList<keptcopies::Copy> kept = thirdParty.isEmpty()
-                                             ? QList<keptcopies::Copy>()
-                                             : keptcopies::list(m_state.paths(), board, library);
-    if (!kept.isEmpty()) {
-        const QString caption = QStringLiteral("回退到 %1").arg(kept.first().version);
+    const std::optional<keptcopies::Copy> back =
+        thirdParty.isEmpty() ? std::nullopt
+                             : keptcopies::wayBack({m_state.paths(), thirdParty, board}, library);
+    if (back) {
+        const QString caption = QStringLiteral("回退到 %1").arg(back->version);
         m_controls.Rollback->setText(caption);
         m_controls.Rollback->setAccessibleName(caption);
     }
-    m_controls.Rollback->setVisible(!kept.isEmpty());
-    place(m_controls.Text11, 120, 360, 5055, kept.isEmpty() ? 2775 : 2235);
+    m_controls.Rollback->setVisible(back.has_value());
+    place(m_controls.Text11, 120, 360, 5055, back ? 2235 : 2775);
 }

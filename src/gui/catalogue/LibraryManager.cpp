@@ -211,10 +211,12 @@ void LibraryManager::updateAll()
         return;
     UpdateAllQuestions questions(m_state, int(names.size()));
     const install::Job job{m_state.serverPlace(), m_state.hostPath(), board, names};
-    QStringList updated, failed, dependencies;
+    QStringList updated, failed, dependencies, notKept;
     for (const install::LibraryResult& result :
          install::run(m_state.network(), job, m_state.accepted(), questions)) {
         const bool named = names.contains(result.name);
+        if (!result.notKept.isEmpty())
+            notKept << result.notKept;
         if (result.ok)
             (named ? updated : dependencies) << result.name;
         else if (!result.cancelled && named) // a cancelled one counts with the rest not updated
@@ -228,11 +230,13 @@ void LibraryManager::updateAll()
         summary += QStringLiteral("\n同时安装了依赖库：") + dependencies.join(QStringLiteral("、"));
     if (!failed.isEmpty())
         summary += QStringLiteral("\n更新失败，原有版本保留：\n") + failed.join(QLatin1Char('\n'));
+    if (!notKept.isEmpty())
+        summary += QLatin1Char('\n') + notKept.join(QLatin1Char('\n'));
     if (updated.size() + failed.size() < names.size())
         summary += QStringLiteral("\n已取消其余 %1 个库。")
                        .arg(names.size() - updated.size() - failed.size());
     platform::notify(m_state.window(), summary,
-                     failed.isEmpty() ? platform::MsgIcon::Information
+                     failed.isEmpty() && notKept.isEmpty() ? platform::MsgIcon::Information
                                       : platform::MsgIcon::Warning);
     m_state.refreshInstalledList();
 }
@@ -274,15 +278,17 @@ void LibraryManager::rollback()
 {
     const QString board = m_state.board();
     const QString name = m_state.selectedLibrary();
-    const QList<keptcopies::Copy> kept = keptcopies::list(m_state.paths(), board, name);
-    if (kept.isEmpty() || !m_state.hostValid())
+    if (!m_state.hostValid())
         return;
-    if (!platform::confirm(
-            m_state.window(),
-            QStringLiteral("是否确定将【%1】回退到 %2 版？").arg(name, kept.first().version)))
+    const keptcopies::Owner owner{m_state.paths(),
+                                  m_state.derived(hostpath::thirdPartyFolder(board)), board};
+    const std::optional<keptcopies::Copy> back = keptcopies::wayBack(owner, name);
+    if (!back)
         return;
-    const keptcopies::Rollback done = keptcopies::rollback(
-        m_state.paths(), m_state.derived(hostpath::thirdPartyFolder(board)), board, name);
+    if (!platform::confirm(m_state.window(),
+                           QStringLiteral("是否确定将【%1】回退到 %2 版？").arg(name, back->version)))
+        return;
+    const keptcopies::Rollback done = keptcopies::rollback(owner, name);
     if (!done.ok) {
         platform::notify(m_state.window(), QStringLiteral("回退失败：") + done.error,
                          platform::MsgIcon::Error);

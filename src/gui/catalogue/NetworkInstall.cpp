@@ -42,8 +42,13 @@ void NetworkInstall::Command6_Click()
     // The first failure tells; a library's own result follows those of its dependencies.
     const auto failed = std::find_if(results.begin(), results.end(),
                                      [](const install::LibraryResult& r) { return !r.ok; });
+    QStringList notKept;
+    for (const install::LibraryResult& result : results) {
+        if (!result.notKept.isEmpty())
+            notKept << result.notKept;
+    }
     if (failed == results.end())
-        installdialogue::completeInstall(m_state);
+        installdialogue::completeInstall(m_state, notKept);
     else
         installdialogue::reportFailure(m_state, *failed);
 }
