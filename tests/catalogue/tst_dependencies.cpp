@@ -56,6 +56,15 @@ struct Answers : install::Questions
     foldertree::Progress unpacking(const QString&) override { return {}; }
 };
 
+// 40 names of 7 bytes: far more than the profile reader keeps of a value.
+QString hubNeeds()
+{
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("Dep%1").arg(i, 4, 10, QLatin1Char('0'));
+    return names.join(QLatin1Char(','));
+}
+
 } // namespace
 
 class TestDependencies : public QObject
@@ -68,6 +77,7 @@ private slots:
     void plan();
     void cycles_data();
     void cycles();
+    void deepChains();
     void dependents();
     void graphFromCatalogue();
     void install_data();
@@ -164,6 +174,23 @@ void TestDependencies::cycles()
     QCOMPARE(found, cycles);
 }
 
+// A chain of 30,000 libraries, closed into a cycle: walked without recursion, so neither
+// the 1 MB stack of a Windows main thread nor an 8 MB one overflows.
+void TestDependencies::deepChains()
+{
+    constexpr int kLength = 30000;
+    deps::Graph graph;
+    for (int i = 0; i < kLength; ++i)
+        graph.add(QStringLiteral("L%1").arg(i), QStringLiteral("L%1").arg((i + 1) % kLength));
+    const deps::Plan plan = deps::plan(graph, QStringLiteral("L0"), [](const QString&) { return false; });
+    QCOMPARE(plan.extra.size(), kLength - 1);
+    QCOMPARE(plan.extra.first(), QStringLiteral("L29999")); // the deepest first
+    QCOMPARE(plan.extra.last(), QStringLiteral("L1"));
+    const QList<QStringList> cycles = deps::cycles(graph);
+    QCOMPARE(cycles.size(), 1);
+    QCOMPARE(cycles.first().size(), kLength + 1);
+}
+
 void TestDependencies::dependents()
 {
     const deps::Graph graph = graphOf(QStringLiteral("A:B;C:b,D;B;D;E:B"));
@@ -219,6 +246,9 @@ void TestDependencies::install_data()
     QTest::newRow("missing dependency: nothing downloaded")
         << QStringList{"Lost"} << true << QStringList{} << true << QStringList{} << QStringList{}
         << QStringList{} << "依赖库不在库列表中：【Gone】（Lost 需要）";
+    QTest::newRow("dependency list longer than the reader keeps: refused")
+        << QStringList{"Hub"} << true << QStringList{} << true << QStringList{} << QStringList{}
+        << QStringList{} << "【Hub】的依赖库列表超过 254 字节";
     QTest::newRow("failed dependency stops its library")
         << QStringList{"Needy"} << true << QStringList{} << true << QStringList{"Damaged"}
         << QStringList{} << QStringList{} << "依赖库【Damaged】未安装，因此未安装【Needy】";
@@ -247,7 +277,8 @@ void TestDependencies::install()
          QStringLiteral("[Loop1] "), QStringLiteral("依赖库=Loop2"), QStringLiteral("[Loop2] "),
          QStringLiteral("依赖库=Loop1"), QStringLiteral("[Lost] "), QStringLiteral("依赖库=Gone"),
          QStringLiteral("[Needy] "), QStringLiteral("依赖库=Damaged"),
-         QStringLiteral("[Damaged] ")});
+         QStringLiteral("[Damaged] "), QStringLiteral("[Hub] "),
+         QStringLiteral("依赖库=") + hubNeeds()});
     checksums::List sums;
     for (const char* const name : {"A", "B", "C", "Loop1", "Loop2", "Lost", "Needy", "Damaged"}) {
         const QString file = QString::fromLatin1(name) + QStringLiteral(".zip");

@@ -237,6 +237,10 @@ void TestKu::checkFindsEachFault_data()
     QTest::newRow("bracket inside the name")
         << with({"[B[x]] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
         << QStringLiteral("不能有“[”或“]”");
+    QTest::newRow("dependency list at the reader's limit")
+        << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
+                 QStringLiteral("依赖库=") + QString(253, QLatin1Char('D'))})
+        << 8 << QStringLiteral("无法确定它是否被截断");
     QTest::newRow("name unsafe as folder")
         << with({"[..] ", QStringLiteral("库名=x"), QStringLiteral("库版本=1")}) << 5
         << QStringLiteral("不能用作文件夹名");

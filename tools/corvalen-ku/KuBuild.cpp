@@ -179,6 +179,12 @@ void Builder::readLibraries()
             if (gbk::encode(whole[i]).size() > profile::kMaxValueBytes)
                 error(QStringLiteral("%1：“%2”超过 254 字节，Corvalen 只会读到前 254 字节")
                           .arg(what, libinfo::catalogueKeys()[i]));
+            else if (libinfo::catalogueKeys()[i] == deps::key() && deps::mayBeCut(whole[i]))
+                error(QStringLiteral("%1：“依赖库”有 %2 字节，Corvalen 无法确定它是否被截断："
+                                     "请少于 %3 字节")
+                          .arg(what)
+                          .arg(gbk::encode(whole[i]).size())
+                          .arg(profile::kMaxValueBytes - 1));
             checkGbk(what, whole[i]);
         }
         if (whole.value(0).isEmpty() || whole.value(2).isEmpty())

@@ -132,6 +132,11 @@ void Checker::checkKeyLine(int number, const QByteArray& raw)
         value = value.mid(1, value.size() - 2);
     if (value.size() > profile::kMaxValueBytes)
         problem(number, QStringLiteral("值有 %1 字节，Corvalen 只读前 254 字节").arg(value.size()));
+    else if (gbk::decode(raw.left(eq)).trimmed() == deps::key() &&
+             deps::mayBeCut(gbk::decode(value)))
+        problem(number, QStringLiteral("依赖库有 %1 字节，Corvalen 无法确定它是否被截断：请少于 %2 字节")
+                            .arg(value.size())
+                            .arg(profile::kMaxValueBytes - 1));
     if (gbk::decode(raw.left(eq)).trimmed() == QStringLiteral("适用板卡")) {
         for (const QString& name : libraryfilter::unusualBoardNames(gbk::decode(value)))
             m_result.problems.append(

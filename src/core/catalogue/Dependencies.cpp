@@ -4,12 +4,15 @@
 #include "catalogue/Limits.h"
 #include "host/Folders.h"
 #include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <vector>
 
 namespace deps {
 
@@ -62,6 +65,11 @@ Graph Graph::fromInstalled(const QString& thirdParty)
     return graph;
 }
 
+bool mayBeCut(const QString& value)
+{
+    return gbk::encode(value).size() >= profile::kMaxValueBytes - 1;
+}
+
 void Graph::add(const QString& library, const QString& dependencies)
 {
     const QString lower = library.toLower();
@@ -69,6 +77,8 @@ void Graph::add(const QString& library, const QString& dependencies)
         return; // of libraries listed twice the first counts, as everywhere
     m_order << library;
     m_spelling.insert(lower, library);
+    if (deps::mayBeCut(dependencies))
+        m_cut.insert(lower);
     const QStringList names = split(dependencies);
     if (!names.isEmpty())
         m_needs.insert(lower, names);
@@ -96,24 +106,38 @@ Plan plan(const Graph& graph, const QString& library,
     QSet<QString> seen{library.toLower()};
     for (const QString& name : skip)
         seen.insert(name.toLower());
-    // Depth first, each library after what it needs.
-    const std::function<void(const QString&)> visit = [&](const QString& from) {
-        for (const QString& needed : graph.dependencies(from)) {
-            const QString lower = needed.toLower();
-            if (seen.contains(lower))
-                continue;
-            seen.insert(lower);
-            if (!graph.contains(needed)) {
-                result.missing.append({needed, graph.spelling(from)});
-                continue;
-            }
-            visit(needed);
-            const QString name = graph.spelling(needed);
-            if (!installed(name))
-                result.extra << name;
-        }
+    // Depth first, each library after what it needs; an explicit stack, as a chain of
+    // thousands of libraries would overflow the call stack.
+    struct Frame
+    {
+        QString name;
+        QStringList needs;
+        qsizetype next = 0;
     };
-    visit(library);
+    std::vector<Frame> stack{{library, graph.dependencies(library)}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == 0 && graph.mayBeCut(top.name))
+            result.cut << graph.spelling(top.name);
+        if (top.next == top.needs.size()) {
+            const QString name = graph.spelling(top.name);
+            const bool root = stack.size() == 1;
+            stack.pop_back();
+            if (!root && !installed(name))
+                result.extra << name;
+            continue;
+        }
+        const QString needed = top.needs[top.next++];
+        const QString lower = needed.toLower();
+        if (seen.contains(lower))
+            continue;
+        seen.insert(lower);
+        if (!graph.contains(needed)) {
+            result.missing.append({needed, graph.spelling(top.name)});
+            continue;
+        }
+        stack.push_back({needed, graph.dependencies(needed)});
+    }
     return result;
 }
 
@@ -145,42 +169,61 @@ QList<QStringList> cycles(const Graph& graph)
         Done
     };
     QHash<QString, Mark> marks;
-    QStringList path; // lower case
     QList<QStringList> found;
     QSet<QString> reported;
-    const std::function<void(const QString&)> visit = [&](const QString& lower) {
+    // Depth first with an explicit stack: the stack is the path (lower case).
+    struct Frame
+    {
+        QString lower;
+        QStringList needs;
+        qsizetype next = 0;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](const QString& lower) {
         marks.insert(lower, Mark::OnPath);
-        path << lower;
-        for (const QString& needed : graph.dependencies(lower)) {
-            const QString next = needed.toLower();
+        stack.push_back({lower, graph.dependencies(lower)});
+    };
+    const auto report = [&](const QString& next) {
+        QStringList cycle;
+        bool on = false;
+        for (const Frame& frame : stack) {
+            on = on || frame.lower == next;
+            if (on)
+                cycle << frame.lower;
+        }
+        QStringList sorted = cycle;
+        sorted.sort();
+        const QString id = sorted.join(QLatin1Char('\n'));
+        if (reported.contains(id))
+            return;
+        reported.insert(id);
+        QStringList named;
+        for (const QString& name : cycle)
+            named << graph.spelling(name);
+        named << named.first();
+        found << named;
+    };
+    for (const QString& library : graph.libraries()) {
+        if (marks.value(library.toLower(), Mark::New) != Mark::New)
+            continue;
+        enter(library.toLower());
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.needs.size()) {
+                marks.insert(top.lower, Mark::Done);
+                stack.pop_back();
+                continue;
+            }
+            const QString lower = top.lower;
+            const QString next = top.needs[top.next++].toLower();
             if (next == lower || !graph.contains(next))
                 continue; // a library naming itself is reported on its own
             const Mark mark = marks.value(next, Mark::New);
-            if (mark == Mark::New) {
-                visit(next);
-            } else if (mark == Mark::OnPath) {
-                QStringList cycle = path.mid(path.indexOf(next));
-                const QString id = [&] {
-                    QStringList sorted = cycle;
-                    sorted.sort();
-                    return sorted.join(QLatin1Char('\n'));
-                }();
-                if (reported.contains(id))
-                    continue;
-                reported.insert(id);
-                QStringList named;
-                for (const QString& name : cycle)
-                    named << graph.spelling(name);
-                named << named.first();
-                found << named;
-            }
+            if (mark == Mark::New)
+                enter(next); // `top` is not used after this
+            else if (mark == Mark::OnPath)
+                report(next);
         }
-        path.removeLast();
-        marks.insert(lower, Mark::Done);
-    };
-    for (const QString& library : graph.libraries()) {
-        if (marks.value(library.toLower(), Mark::New) == Mark::New)
-            visit(library.toLower());
     }
     return found;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,9 @@ public:
     void add(const QString& library, const QString& dependencies);
 
     bool contains(const QString& library) const;
+    // True when the library's 依赖库 value is as long as the profile reader keeps: it may
+    // have been cut, and the libraries past the cut are unknown.
+    bool mayBeCut(const QString& library) const { return m_cut.contains(library.toLower()); }
     // The catalogue's own spelling of a name, or the name itself when it is not listed.
     QString spelling(const QString& library) const;
     // The 依赖库 of a library, as written.
@@ -53,7 +57,13 @@ private:
     QStringList m_order;                 // catalogue order
     QHash<QString, QString> m_spelling;  // lower case -> as listed
     QHash<QString, QStringList> m_needs; // lower case -> 依赖库
+    QSet<QString> m_cut;                 // lower case, see mayBeCut()
 };
+
+// True when a 依赖库 value of this length in GBK may have been cut by the profile reader
+// (which keeps 254 bytes and never cuts inside a character): corvalen-ku refuses such
+// values, and an install refuses a library whose list reads so.
+bool mayBeCut(const QString& value);
 
 // What installing `library` brings in.
 struct Plan
@@ -68,6 +78,8 @@ struct Plan
         QString neededBy;
     };
     QList<Missing> missing;
+    // Libraries on the way whose 依赖库 may have been cut (see Graph::mayBeCut).
+    QStringList cut;
 };
 
 // The dependencies of `library` that `installed` says are not in the board, followed

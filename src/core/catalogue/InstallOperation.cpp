@@ -83,6 +83,12 @@ public:
         const deps::Plan plan = deps::plan(
             m_graph, name, [&](const QString& other) { return isInstalled(thirdParty, other); },
             m_handled);
+        if (!plan.cut.isEmpty())
+            return {ended(name, Step::Checked,
+                          QStringLiteral("【%1】的依赖库列表超过 %2 字节，读到的可能不完整，未安装："
+                                         "请联系库作者缩短它")
+                              .arg(plan.cut.join(QStringLiteral("、")))
+                              .arg(profile::kMaxValueBytes))};
         if (!plan.missing.isEmpty()) {
             QStringList named;
             for (const deps::Plan::Missing& missing : plan.missing)

@@ -1,5 +1,8 @@
 #include "catalogue/ServerAddress.h"
 
+#include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
+
 #include <QRegularExpression>
 
 namespace server {
@@ -27,8 +30,13 @@ QString baseAddress(const QString& setting, const QString& configured)
 QStringList baseAddresses(const QString& setting, const QString& configured)
 {
     const QString chosen = setting.trimmed().isEmpty() ? configured : setting;
+    QStringList parts = chosen.split(QRegularExpression(QStringLiteral("[;；]")));
+    // A setting as long as the settings reader keeps may have been cut inside its last
+    // address: that fragment is never contacted.
+    if (!setting.trimmed().isEmpty() && parts.size() > 0 && mayBeCutSetting(setting))
+        parts.removeLast();
     QStringList bases;
-    for (const QString& part : chosen.split(QRegularExpression(QStringLiteral("[;；]")))) {
+    for (const QString& part : std::as_const(parts)) {
         if (!part.trimmed().isEmpty())
             bases << baseAddress(part, QString());
     }
@@ -36,6 +44,11 @@ QStringList baseAddresses(const QString& setting, const QString& configured)
         bases << baseAddress(QString(), configured);
     bases.removeDuplicates();
     return bases;
+}
+
+bool mayBeCutSetting(const QString& setting)
+{
+    return gbk::encode(setting).size() >= profile::kMaxValueBytes - 1;
 }
 
 QString publicKey(const QString& setting, const QString& configured)

@@ -17,6 +17,11 @@ QString baseAddress(const QString& setting, const QString& configured);
 // server second), each as baseAddress() gives it; at least one.
 QStringList baseAddresses(const QString& setting, const QString& configured);
 
+// True when a kuDizhi value is as long as the settings reader keeps (254 bytes of GBK): it
+// may have been cut, so its last address is not trusted, and the settings dialog refuses
+// to write such a value.
+bool mayBeCutSetting(const QString& setting);
+
 // The public key the server's checksums must be signed with: the setting when there is
 // one, otherwise the configured key; empty when none is required.
 QString publicKey(const QString& setting, const QString& configured);
