@@ -2,6 +2,7 @@
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -66,6 +67,12 @@ private slots:
     void whatIsTriedAgain();
     void failedCheckNeverReplacesTheArchive();
     void gzipIsAccepted();
+    void lyingAnswers_data();
+    void lyingAnswers();
+    void aPartHoldingTheWholeFileCompletes();
+    void twoRunsAtOnce();
+    void aPartThatIsNoPlainFileIsReplaced_data();
+    void aPartThatIsNoPlainFileIsReplaced();
 };
 
 void TestDownload::brokenConnectionsAreContinued_data()
@@ -263,6 +270,161 @@ void TestDownload::gzipIsAccepted()
     QVERIFY(result.ok);
     QCOMPARE(result.body, response.body);
     QVERIFY(server.bytesSent(QStringLiteral("/KU.txt")) < 10000); // it travelled compressed
+}
+
+void TestDownload::lyingAnswers_data()
+{
+    using Lie = HttpServer::Response::Lie;
+    QTest::addColumn<int>("lie");
+    QTest::addColumn<bool>("file");     // into a file, continuing a part of half the body
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("maxRequests");
+    QTest::addColumn<QString>("failure"); // part of the reason
+    QTest::newRow("206 without Content-Range, always")
+        << int(Lie::PartialWithoutRange) << true << false << 2 << "Content-Range";
+    QTest::newRow("206 with the whole file's range to a ranged request")
+        << int(Lie::PartialWrongRange) << true << true << 2 << "";
+    QTest::newRow("gzip cut short") << int(Lie::GzipCutShort) << false << false << 4
+                                    << QStringLiteral("关闭");
+    QTest::newRow("304 without validators")
+        << int(Lie::NotModifiedUnasked) << false << false << 1 << QStringLiteral("未修改");
+    QTest::newRow("an ETag holding a CR") << int(Lie::EtagWithCarriageReturn) << false << true
+                                          << 1 << "";
+}
+
+void TestDownload::lyingAnswers()
+{
+    QFETCH(int, lie);
+    QFETCH(bool, file);
+    QFETCH(bool, ok);
+    QFETCH(int, maxRequests);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    HttpServer server;
+    HttpServer::Response response{200, content(200 * 1024, 'l')};
+    response.etag = "\"v1\"";
+    response.ranges = true;
+    response.gzip = true;
+    response.lie = HttpServer::Response::Lie(lie);
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    http::Result result;
+    if (file) {
+        const QString part = http::Transfer::partPath(target);
+        testing::writeFile(part, response.body.left(100 * 1024));
+        testing::writeFile(part + QStringLiteral(".meta"),
+                           (server.base() + QStringLiteral("Lib.zip\n\"v1\"\n")).toUtf8());
+        result = fetch(server, target, quick()).result;
+        if (ok)
+            QCOMPARE(testing::readFile(target), response.body);
+    } else {
+        QNetworkAccessManager network;
+        http::Transfer transfer(network, QUrl(server.base() + QStringLiteral("Lib.zip")), quick());
+        result = http::runBlocking(transfer);
+        if (ok)
+            QCOMPARE(result.body, response.body);
+        QVERIFY(result.ok || result.body.isEmpty());
+    }
+    QCOMPARE(result.ok, ok);
+    QVERIFY2(server.hits(QStringLiteral("/Lib.zip")) <= maxRequests,
+             qPrintable(QString::number(server.hits(QStringLiteral("/Lib.zip")))));
+    QVERIFY2(result.errorText.contains(failure), qPrintable(result.errorText));
+    QVERIFY(!result.etag.contains('\r') && !result.etag.contains('\n'));
+    if (!ok)
+        QVERIFY(!QFileInfo::exists(target));
+}
+
+// A run killed after the last byte of its part: the part is the whole file, and the next
+// try completes it (the server answers the range past the end with 416).
+void TestDownload::aPartHoldingTheWholeFileCompletes()
+{
+    QTemporaryDir dir;
+    HttpServer server;
+    HttpServer::Response response{200, content(64 * 1024, 'w')};
+    response.etag = "\"v1\"";
+    response.ranges = true;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    const QString part = http::Transfer::partPath(target);
+    testing::writeFile(part, response.body);
+    testing::writeFile(part + QStringLiteral(".meta"),
+                       (server.base() + QStringLiteral("Lib.zip\n\"v1\"\n")).toUtf8());
+    const Fetch fetched = fetch(server, target, quick());
+    QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
+    QCOMPARE(testing::readFile(target), response.body);
+    QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), 1);
+    QVERIFY(!QFileInfo::exists(part));
+}
+
+// Two runs download the same archive at once (an install beside 全部更新): each writes a
+// part of its own, and both end with the whole archive; nothing is left behind.
+void TestDownload::twoRunsAtOnce()
+{
+    QTemporaryDir dir;
+    HttpServer server;
+    HttpServer::Response response{200, content(512 * 1024, 't')};
+    response.etag = "\"v1\"";
+    response.ranges = true;
+    response.behaviour = HttpServer::Response::Behaviour::Hold;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    QNetworkAccessManager network;
+    http::Options options = quick();
+    options.verify = [&](const QString& path) {
+        return testing::readFile(path) == response.body ? QString() : QStringLiteral("校验值不符");
+    };
+    const QUrl url(server.base() + QStringLiteral("Lib.zip"));
+    http::Transfer first(network, url, target, options);
+    http::Transfer second(network, url, target, options);
+    int finished = 0;
+    for (http::Transfer* transfer : {&first, &second})
+        connect(transfer, &http::Transfer::finished, this, [&] { ++finished; });
+    first.start();
+    second.start();
+    QTRY_COMPARE(server.held(), 2);
+    response.behaviour = HttpServer::Response::Behaviour::Normal;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    server.release();
+    QTRY_COMPARE(finished, 2);
+    QVERIFY2(first.result().ok, qPrintable(first.result().errorText));
+    QVERIFY2(second.result().ok, qPrintable(second.result().errorText));
+    QCOMPARE(testing::readFile(target), response.body);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Lib.zip"});
+}
+
+void TestDownload::aPartThatIsNoPlainFileIsReplaced_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestDownload::aPartThatIsNoPlainFileIsReplaced()
+{
+    QFETCH(QString, kind);
+#ifdef Q_OS_WIN
+    if (kind == QLatin1String("link"))
+        QSKIP("making a link needs a privilege on Windows");
+#endif
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    HttpServer server;
+    HttpServer::Response response{200, content(64 * 1024, 'p')};
+    response.etag = "\"v1\"";
+    response.ranges = true;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    const QString part = http::Transfer::partPath(target);
+    const QString outside = elsewhere.filePath(QStringLiteral("precious.txt"));
+    testing::writeFile(outside, "keep me");
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, part));
+    else
+        QVERIFY(QDir().mkpath(part + QStringLiteral("/inside")));
+    const Fetch fetched = fetch(server, target, quick());
+    QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
+    QCOMPARE(testing::readFile(target), response.body);
+    QCOMPARE(testing::readFile(outside), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

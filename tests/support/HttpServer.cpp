@@ -86,17 +86,40 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool coun
         send(head + "Content-Length: 4\r\nConnection: close\r\n\r\n", "busy");
         return;
     }
+    using Lie = Response::Lie;
+    if (response.lie == Lie::NotModifiedUnasked) {
+        send("HTTP/1.1 304 X\r\nConnection: close\r\n\r\n", {});
+        return;
+    }
     int status = response.status;
     QByteArray body = response.body;
     QByteArray extra;
-    if (!response.etag.isEmpty())
+    if (response.lie == Lie::EtagWithCarriageReturn)
+        extra += "ETag: \"a\rb\"\r\n";
+    else if (!response.etag.isEmpty())
         extra += "ETag: " + response.etag + "\r\n";
     if (response.conditional && headers.value("if-none-match") == response.etag) {
         send("HTTP/1.1 304 X\r\n" + extra + "Connection: close\r\n\r\n", {});
         return;
     }
     const QByteArray range = headers.value("range");
-    if (response.ranges && range.startsWith("bytes=") &&
+    if (response.lie == Lie::PartialWithoutRange) {
+        status = 206;
+        body = response.body.mid(range.mid(6, range.indexOf('-') - 6).toLongLong());
+    } else if (response.lie == Lie::PartialWrongRange && range.startsWith("bytes=")) {
+        status = 206;
+        extra += "Content-Range: bytes 0-" + QByteArray::number(response.body.size() - 1) + '/' +
+                 QByteArray::number(response.body.size()) + "\r\n";
+    } else if (response.ranges && range.startsWith("bytes=") &&
+               headers.value("if-range") == response.etag &&
+               range.mid(6, range.indexOf('-') - 6).toLongLong() >= response.body.size()) {
+        // A range past the end, as web servers answer it.
+        send("HTTP/1.1 416 X\r\n" + extra + "Content-Range: bytes */" +
+                 QByteArray::number(response.body.size()) +
+                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+             {});
+        return;
+    } else if (response.ranges && range.startsWith("bytes=") &&
         headers.value("if-range") == response.etag) {
         const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
         status = 206;
@@ -112,6 +135,11 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool coun
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + extra;
     if (response.behaviour == Behaviour::Redirect)
         head += "Location: " + response.location + "\r\n";
+    if (response.lie == Lie::GzipCutShort && extra.contains("Content-Encoding")) {
+        // No length: the end of the connection is the end of the answer.
+        send(head + "Connection: close\r\n\r\n", body.left(body.size() / 2));
+        return;
+    }
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     if (response.cuts > 0 && found != m_routes.end()) {
         --found->cuts;

@@ -39,6 +39,17 @@ public:
         QByteArray retryAfter;
         bool gzip = false;        // the body is sent gzip-compressed when the client accepts it
         bool conditional = false; // 304 when If-None-Match names the ETag
+        // Answers that lie, as servers seen in the field do.
+        enum class Lie
+        {
+            None,
+            PartialWithoutRange,   // 206 to every request, without Content-Range
+            PartialWrongRange,     // 206 to a ranged request, with the range of the whole
+            GzipCutShort,          // half of the compressed body, then the end of the answer
+            NotModifiedUnasked,    // 304 to every request
+            EtagWithCarriageReturn // an ETag holding a CR
+        };
+        Lie lie = Lie::None;
     };
 
     HttpServer();

@@ -314,4 +314,13 @@ QString checkArchive(const Accepted& accepted, const QString& fileName, const QS
     return checksums::mismatch(*accepted.sums, fileName, checksums::sha256OfFile(path));
 }
 
+QString checkArchive(const Accepted& accepted, const QString& fileName, QIODevice& file)
+{
+    if (!accepted.sums)
+        return accepted.signatureRequired
+                   ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
+                   : QString();
+    return checksums::mismatch(*accepted.sums, fileName, checksums::sha256Of(file));
+}
+
 } // namespace acceptance

@@ -86,6 +86,8 @@ CatalogueFetch::Conditional conditional(const DataPaths& paths);
 
 // Checks an archive file against the accepted checksums: empty when it passes.
 QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path);
+// The same for an archive file held open, read from its start.
+QString checkArchive(const Accepted& accepted, const QString& fileName, QIODevice& file);
 
 // The date of a catalogue's 库更新 line as numbers ("2026年12月10日" -> 2026, 12, 10).
 QList<int> libraryDate(const QByteArray& catalogue);

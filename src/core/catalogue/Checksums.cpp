@@ -65,6 +65,14 @@ QByteArray sha256OfFile(const QString& path)
     return hash.result().toHex();
 }
 
+QByteArray sha256Of(QIODevice& device)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!device.seek(0) || !hash.addData(&device))
+        return {};
+    return hash.result().toHex();
+}
+
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256)
 {
     if (!list.contains(name))

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,8 @@ QByteArray format(const List& list);
 QByteArray sha256(const QByteArray& bytes);
 // Empty when the file cannot be read.
 QByteArray sha256OfFile(const QString& path);
+// Of an open device, from its start; empty when it cannot be read.
+QByteArray sha256Of(QIODevice& device);
 
 // Empty when `bytes`, named `name`, match their line; otherwise what is wrong.
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256);

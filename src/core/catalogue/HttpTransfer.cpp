@@ -1,10 +1,20 @@
 #include "catalogue/HttpTransfer.h"
 
+#include "catalogue/Checksums.h"
+#include "catalogue/GzipStream.h"
+#include "locallibs/FolderTree.h"
+#include "platform/FileSystem.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimeZone>
 
 namespace http {
 
@@ -47,6 +57,45 @@ qint64 rangeStart(const QByteArray& contentRange)
     return ok ? start : -1;
 }
 
+// "bytes */200" (the answer to a range past the end) -> 200; -1 when unreadable.
+qint64 rangeTotal(const QByteArray& contentRange)
+{
+    const QByteArray value = contentRange.trimmed();
+    const qsizetype slash = value.indexOf('/');
+    if (!value.startsWith("bytes ") || slash < 0)
+        return -1;
+    bool ok = false;
+    const qint64 total = value.mid(slash + 1).toLongLong(&ok);
+    return ok ? total : -1;
+}
+
+// A header value that can be written back into a request and a file of lines.
+QByteArray usableValidator(const QByteArray& value)
+{
+    for (const char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return {};
+    }
+    return value.trimmed();
+}
+
+QDateTime httpDate(const QByteArray& value)
+{
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    date.setTimeZone(QTimeZone::utc());
+    return date;
+}
+
+bool hasHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Transfer::start()
@@ -70,21 +119,40 @@ void Transfer::start()
 }
 
 // Continues the part a broken or cancelled download left, when it belongs to this
-// address and was tied to a validator; otherwise starts it afresh.
+// address and was tied to a validator; otherwise starts it afresh. A part another running
+// program is writing is left to it: this run writes a part of its own.
 void Transfer::openPart()
 {
-    const QString part = partPath(m_filePath);
+    QString part = partPath(m_filePath);
+    auto lock = std::make_unique<QLockFile>(part + QStringLiteral(".lock"));
+    // A part that is a link or no regular file is never written through or waited on.
+    if (foldertree::isLink(part))
+        QFile::remove(part);
+    const bool plain = !QFileInfo::exists(part) || QFileInfo(part).isFile();
+    if (plain && foldertree::takeLock(*lock)) {
+        m_partLock = std::move(lock);
+    } else {
+        m_privatePart = true;
+        part = m_filePath + QLatin1Char('.') +
+               QString::number(QRandomGenerator::global()->generate(), 16) +
+               QStringLiteral(".part");
+    }
     QFile meta(metaPath(part));
     QByteArray url, validator;
-    if (QFileInfo(meta.fileName()).isFile() && meta.open(QIODevice::ReadOnly)) {
+    if (!m_privatePart && !foldertree::isLink(meta.fileName()) &&
+        QFileInfo(meta.fileName()).isFile() && meta.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = meta.read(4096).split('\n');
         url = lines.value(0);
-        validator = lines.value(1);
+        validator = usableValidator(lines.value(1));
     }
-    const bool resumable = !m_url.isLocalFile() && url == m_url.toEncoded() && !validator.isEmpty();
+    if (foldertree::isLink(meta.fileName()))
+        QFile::remove(meta.fileName());
+    const bool resumable = !m_privatePart && !m_url.isLocalFile() && url == m_url.toEncoded() &&
+                           !validator.isEmpty();
     m_part = std::make_unique<QFile>(part);
     if (!m_part->open(resumable ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(kWriteError, m_part->errorString());
+        fail(kWriteError, QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(part),
+                                                      m_part->errorString()));
         m_part.reset();
         return;
     }
@@ -101,9 +169,26 @@ void Transfer::restartPart()
     QFile::remove(metaPath(m_part->fileName()));
 }
 
+// A server whose answer does not continue the part (a 206 without or with another range,
+// a range past the end): the part starts over once, as one more attempt; a second time
+// the download fails with the reason.
+void Transfer::restartOnce(const QString& why)
+{
+    if (m_restarted) {
+        fail(-static_cast<int>(QNetworkReply::ProtocolFailure), why);
+        return;
+    }
+    m_restarted = true;
+    ++m_result.retries;
+    restartPart();
+    attempt();
+}
+
 void Transfer::attempt()
 {
     m_received = 0;
+    m_decoded = 0;
+    m_decoder.reset();
     m_restart = false;
     QNetworkRequest request(m_url);
     request.setTransferTimeout(m_options.timeoutMs);
@@ -112,6 +197,10 @@ void Transfer::attempt()
     request.setMaximumRedirectsAllowed(10);
     for (const auto& [name, value] : m_options.headers)
         request.setRawHeader(name, value);
+    // The program decodes compressed answers itself, so that one cut short is told from a
+    // whole one. A file is asked for as it is: its ranges then mean its own bytes.
+    if (!hasHeader(m_options.headers, "Accept-Encoding"))
+        request.setRawHeader("Accept-Encoding", m_part ? "identity" : "gzip, deflate");
     if (m_part && m_offset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
         request.setRawHeader("If-Range", m_validator);
@@ -128,30 +217,57 @@ void Transfer::attempt()
 
 bool Transfer::endedEarly() const
 {
-    if (m_url.isLocalFile() || !m_reply->rawHeader("Content-Encoding").isEmpty())
-        return false; // a compressed body arrives longer than its announced length
+    if (m_url.isLocalFile())
+        return false;
+    if (m_decoder && !m_decoder->finished())
+        return true; // the compressed stream never reached its end
     bool ok = false;
     const qint64 announced = m_reply->rawHeader("Content-Length").toLongLong(&ok);
     return ok && m_received < announced;
 }
 
+// The validators of a good answer, for a later conditional request or a continued part:
+// only what can be sent back unchanged, and a Last-Modified only when it is strong (the
+// answer's Date at least a second later: a file changed within the same second as it was
+// served would otherwise look unchanged).
+void Transfer::keepValidators()
+{
+    m_result.etag = usableValidator(m_reply->rawHeader("ETag"));
+    m_result.lastModified = usableValidator(m_reply->rawHeader("Last-Modified"));
+    if (!m_result.lastModified.isEmpty()) {
+        const QDateTime modified = httpDate(m_result.lastModified);
+        const QDateTime date = httpDate(m_reply->rawHeader("Date"));
+        if (!modified.isValid() || (date.isValid() && modified.secsTo(date) < 1))
+            m_result.lastModified.clear();
+    }
+}
+
 void Transfer::onHeaders()
 {
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300) {
-        m_result.etag = m_reply->rawHeader("ETag");
-        m_result.lastModified = m_reply->rawHeader("Last-Modified");
+    if (status >= 200 && status < 300)
+        keepValidators();
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (status >= 200 && status < 300 && !encoding.isEmpty() && encoding != "identity") {
+        if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate") {
+            fail(-static_cast<int>(QNetworkReply::ProtocolFailure),
+                 QStringLiteral("服务器使用了不支持的压缩方式：%1").arg(QString::fromLatin1(encoding)));
+            m_reply->abort();
+            return;
+        }
+        m_decoder = std::make_unique<GzipStream>();
     }
     if (!m_part || status < 200 || status >= 300)
         return;
-    if (status == 206 && rangeStart(m_reply->rawHeader("Content-Range")) != m_offset) {
+    if (status == 206 &&
+        (m_decoder || rangeStart(m_reply->rawHeader("Content-Range")) != m_offset)) {
         m_restart = true; // not the continuation of this part
         m_reply->abort();
         return;
     }
     if (status != 206 && m_offset > 0)
         restartPart(); // the whole file again (a changed file, or no ranges): start over
-    if (m_offset == 0) {
+    if (m_offset == 0 && !m_privatePart && !m_decoder) {
         // Tie the part to this answer, so a later attempt may continue it.
         m_validator = !m_result.etag.isEmpty() ? m_result.etag : m_result.lastModified;
         QFile meta(metaPath(m_part->fileName()));
@@ -184,16 +300,28 @@ void Transfer::onReadyRead()
             return;
         m_received += chunk.size();
         m_result.bytesFetched += chunk.size();
-        if (m_offset + m_received > m_options.maxBodyBytes) {
+        QByteArray data = chunk;
+        if (m_decoder) {
+            bool ok = true;
+            data = m_decoder->feed(chunk, &ok);
+            if (!ok) {
+                fail(-static_cast<int>(QNetworkReply::ProtocolFailure),
+                     QStringLiteral("服务器发来的压缩数据已损坏"));
+                m_reply->abort();
+                return;
+            }
+        }
+        m_decoded += data.size();
+        if (m_offset + m_decoded > m_options.maxBodyBytes) {
             fail(kTooLargeError, QStringLiteral("响应过大"));
             m_reply->abort();
             return;
         }
         if (!m_part) {
-            m_result.body += chunk;
+            m_result.body += data;
             continue;
         }
-        if (m_part->write(chunk) != chunk.size()) {
+        if (m_part->write(data) != data.size()) {
             fail(kWriteError, m_part->errorString());
             m_reply->abort();
         }
@@ -288,15 +416,28 @@ void Transfer::onFinished()
     onReadyRead();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int httpStatus = status.isValid() ? status.toInt() : 0;
-    if (m_restart && m_result.code == 0) {
+    const bool rangePastEnd = httpStatus == 416 && m_part && m_offset > 0;
+    if (m_result.code == 0 && (m_restart || (rangePastEnd && !partIsComplete()))) {
+        const QString why = m_restart
+                                ? QStringLiteral("服务器返回的分段（Content-Range）与请求的不符")
+                                : QStringLiteral("服务器拒绝了续传的范围（HTTP 416）");
         m_reply->deleteLater();
         m_reply = nullptr;
-        restartPart();
-        attempt(); // the whole file, without a range
+        restartOnce(why); // the whole file, without a range
+        if (m_result.code == 0)
+            return;
+        m_result.ok = false;
+        completeFile();
+        finish();
         return;
     }
-    if (m_result.code == 0) {
-        if (httpStatus == 304) {
+    if (m_result.code == 0 && rangePastEnd) {
+        // The part already holds the whole file (a run killed after its last byte).
+    } else if (m_result.code == 0) {
+        if (httpStatus == 304 && !hasHeader(m_options.headers, "If-None-Match") &&
+            !hasHeader(m_options.headers, "If-Modified-Since")) {
+            fail(304, QStringLiteral("服务器回答“未修改”，但并没有被这样问过"));
+        } else if (httpStatus == 304) {
             m_result.notModified = true;
         } else if (httpStatus >= 400) {
             fail(httpStatus, m_reply->errorString());
@@ -326,6 +467,27 @@ void Transfer::onFinished()
     finish();
 }
 
+bool Transfer::partIsComplete() const
+{
+    return m_reply && rangeTotal(m_reply->rawHeader("Content-Range")) == m_offset;
+}
+
+// The checked part takes the target's place in one step, so a run reading the target never
+// finds it missing. Where the target cannot be replaced (another program holds it open on
+// Windows), a target with the same bytes is as good.
+void Transfer::replaceTarget(const QString& part)
+{
+    if (platform::replaceFile(part, m_filePath))
+        return;
+    if (QFileInfo(m_filePath).isFile() &&
+        checksums::sha256OfFile(m_filePath) == checksums::sha256OfFile(part)) {
+        QFile::remove(part);
+        return;
+    }
+    fail(kWriteError, QStringLiteral("无法替换 %1（可能正被其他程序使用），请稍后重试")
+                          .arg(QDir::toNativeSeparators(m_filePath)));
+}
+
 // The end of a file download: a complete part that passes the check replaces the
 // target; a part broken off or cancelled stays for the next try; anything else goes.
 void Transfer::completeFile()
@@ -336,30 +498,31 @@ void Transfer::completeFile()
     m_part.reset();
     if (!m_result.ok) {
         // Kept for the next try only when it can be continued: a break or a cancel, and a
-        // validator that ties it to the file on the server.
-        const bool keep =
-            (isTransient(m_result.code) || m_result.code == kCancelled) && !m_validator.isEmpty();
+        // validator that ties it to the file on the server; a run's own part never is.
+        const bool keep = !m_privatePart &&
+                          (isTransient(m_result.code) || m_result.code == kCancelled) &&
+                          !m_validator.isEmpty();
         if (!keep) {
             QFile::remove(part);
             QFile::remove(metaPath(part));
         }
+        m_partLock.reset();
         return;
     }
     if (!flushed) {
-        fail(kWriteError, QStringLiteral("无法写入 %1").arg(part));
+        fail(kWriteError, QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(part)));
     } else if (m_options.verify) {
         const QString wrong = m_options.verify(part);
         if (!wrong.isEmpty())
             fail(kVerifyError, wrong);
     }
-    if (m_result.code == 0 && QFileInfo::exists(m_filePath) && !QFile::remove(m_filePath))
-        fail(kWriteError, QStringLiteral("无法替换 %1").arg(m_filePath));
-    if (m_result.code == 0 && !QFile::rename(part, m_filePath))
-        fail(kWriteError, QStringLiteral("无法写入 %1").arg(m_filePath));
+    if (m_result.code == 0)
+        replaceTarget(part);
     m_result.ok = m_result.code == 0;
     if (!m_result.ok)
         QFile::remove(part);
     QFile::remove(metaPath(part));
+    m_partLock.reset();
 }
 
 void Transfer::finishLater()

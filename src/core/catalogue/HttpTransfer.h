@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QLockFile>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class GzipStream;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -81,7 +83,8 @@ public:
     const Result& result() const { return m_result; }
     const QUrl& url() const { return m_url; }
 
-    // Where a file download collects its bytes until complete.
+    // Where a file download collects its bytes until complete (one run at a time; another
+    // run at the same time uses a part of its own).
     static QString partPath(const QString& filePath) { return filePath + QStringLiteral(".part"); }
 
 signals:
@@ -104,6 +107,10 @@ private:
     bool retryLater(int httpStatus);
     void openPart();
     void restartPart();
+    void restartOnce(const QString& why);
+    bool partIsComplete() const;
+    void replaceTarget(const QString& part);
+    void keepValidators();
 
     QNetworkAccessManager& m_manager;
     QUrl m_url;
@@ -114,8 +121,15 @@ private:
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_part; // file downloads
+    // The shared part of a target is locked while a run writes it; a second run at the same
+    // time writes a part of its own, which is never continued.
+    std::unique_ptr<QLockFile> m_partLock;
+    bool m_privatePart = false;
+    bool m_restarted = false;                // the part was started over once already
+    std::unique_ptr<GzipStream> m_decoder;   // a compressed answer, decoded as it arrives
     qint64 m_offset = 0;           // bytes of the part before this attempt
-    qint64 m_received = 0;         // bytes of this attempt
+    qint64 m_received = 0;         // bytes of this attempt, as they came over the wire
+    qint64 m_decoded = 0;          // bytes of this attempt after decoding
     bool m_restart = false;        // the answer does not continue the part: start over
     QByteArray m_validator;        // ETag or Last-Modified the part belongs to
     QTimer* m_wait = nullptr;

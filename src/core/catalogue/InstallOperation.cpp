@@ -18,6 +18,8 @@
 #include <QNetworkReply>
 #include <QSet>
 
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace install {
@@ -187,18 +189,38 @@ private:
             failed.address = got.address;
             return failed;
         }
-        if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
+        // Held open from here to the unpack, which reads exactly the bytes checked now,
+        // whatever another run meanwhile puts under that name.
+        auto checked = std::make_unique<QFile>(archive);
+        if (!checked->open(QIODevice::ReadOnly))
+            return ended(name, Step::Verify,
+                         QStringLiteral("无法读取 %1：%2")
+                             .arg(QDir::toNativeSeparators(archive), checked->errorString()));
+        if (const QString wrong = acceptance::checkArchive(m_accepted, fileName, *checked);
+            !wrong.isEmpty()) {
+            checked.reset();
+            QFile::remove(archive); // never unpacked and never kept
             return ended(name, Step::Verify, wrong);
+        }
+        m_checked[name.toLower()] = std::move(checked);
         return std::nullopt;
     }
 
     LibraryResult unpack(const QString& name)
     {
-        const QString fileName = name + QStringLiteral(".zip");
-        const QString archive = m_job.place.paths.archiveFile(name);
-        // Again: the archive cache is shared with other runs, and time has passed.
-        if (const QString wrong = verify(fileName, archive); !wrong.isEmpty())
+        const auto held = m_checked.find(name.toLower());
+        if (held == m_checked.end())
+            return ended(name, Step::Verify, QStringLiteral("压缩包未经校验"));
+        const std::unique_ptr<QFile> archive = std::move(held->second);
+        m_checked.erase(held);
+        // Again, through the same open file: time has passed, and what is unpacked must be
+        // what was checked (another run replacing the name does not touch these bytes).
+        if (const QString wrong =
+                acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
+            !wrong.isEmpty()) {
+            QFile::remove(archive->fileName());
             return ended(name, Step::Verify, wrong);
+        }
 
         unzip::Options options;
         options.libraryName = name;
@@ -207,7 +229,7 @@ private:
         options.keepReplaced = [this, &name](const QString& old) {
             return keptcopies::keep({m_job.place.paths, m_thirdParty, m_job.board}, name, old);
         };
-        const unzip::Result unpacked = unzip::unzipFile(archive, m_thirdParty, options);
+        const unzip::Result unpacked = unzip::unzipDevice(*archive, m_thirdParty, options);
         m_questions.unpacked();
         if (unpacked.cancelled)
             return cancelledAt(name, Step::Unpack, QStringLiteral("已取消安装，原有的文件未改动"));
@@ -236,15 +258,6 @@ private:
         return false;
     }
 
-    // A failed check deletes the archive: it is never unpacked and never kept.
-    QString verify(const QString& fileName, const QString& archive)
-    {
-        const QString wrong = acceptance::checkArchive(m_accepted, fileName, archive);
-        if (!wrong.isEmpty())
-            QFile::remove(archive);
-        return wrong;
-    }
-
     QNetworkAccessManager& m_network;
     const Job& m_job;
     const acceptance::Accepted& m_accepted;
@@ -253,6 +266,8 @@ private:
     const deps::Graph m_graph;
     QString m_thirdParty;
     QStringList m_handled; // libraries this run has started
+    // Archives checked and held open until they are unpacked, by lower-case name.
+    std::map<QString, std::unique_ptr<QFile>> m_checked;
     QString m_boardRefusal;
 };
 

@@ -126,14 +126,15 @@ Result checkLibraryLayout(const QDir& root, const QString& library)
 }
 
 // Extracts every entry below `root`, refusing anything that is not a plain file or folder.
-Result extractAll(const QString& zipFile, const QString& root, const Options& options)
+Result extractAll(const std::function<int(archive*)>& open, const QString& root,
+                  const Options& options)
 {
     const archivenames::Utf8LocaleScope utf8Names;
     ArchivePtr a(archive_read_new(), archive_read_free);
     archive_read_support_format_all(a.get());
     archive_read_support_filter_all(a.get());
     archivenames::prepareReader(a.get());
-    if (openArchiveForReading(a.get(), zipFile) != ARCHIVE_OK)
+    if (open(a.get()) != ARCHIVE_OK)
         return failure(archiveError(a.get()));
 
     const QDir base(root);
@@ -196,7 +197,10 @@ std::optional<QStringList> safeEntryPath(const QString& name)
     return parts;
 }
 
-Result unzipFile(const QString& zipFile, const QString& extractPath, const Options& options)
+namespace {
+
+Result unpackInto(const std::function<int(archive*)>& open, const QString& extractPath,
+                  const Options& options)
 {
     const QFileInfo destination(extractPath);
     if (!destination.exists() && !QDir().mkdir(extractPath))
@@ -208,7 +212,7 @@ Result unzipFile(const QString& zipFile, const QString& extractPath, const Optio
     if (!staging.isValid())
         return failure(QStringLiteral("无法创建临时文件夹：%1").arg(staging.error()));
 
-    const Result extracted = extractAll(zipFile, staging.path(), options);
+    const Result extracted = extractAll(open, staging.path(), options);
     if (!extracted.ok)
         return extracted;
     const foldertree::Result moved = foldertree::installInto(
@@ -222,6 +226,20 @@ Result unzipFile(const QString& zipFile, const QString& extractPath, const Optio
         }
     }
     return result;
+}
+
+} // namespace
+
+Result unzipFile(const QString& zipFile, const QString& extractPath, const Options& options)
+{
+    return unpackInto([&](archive* a) { return openArchiveForReading(a, zipFile); }, extractPath,
+                      options);
+}
+
+Result unzipDevice(QIODevice& archiveFile, const QString& extractPath, const Options& options)
+{
+    return unpackInto([&](archive* a) { return openArchiveForReading(a, archiveFile); },
+                      extractPath, options);
 }
 
 } // namespace unzip

@@ -3,6 +3,7 @@
 #include "catalogue/Limits.h"
 #include "locallibs/FolderTree.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,10 @@ struct Options
 
 // Creates the last level of `extractPath` when it is missing (never more).
 Result unzipFile(const QString& zipFile, const QString& extractPath, const Options& options = {});
+// The same from an archive file opened (and checked) before: exactly those bytes are
+// unpacked, whatever happens meanwhile to the file's name.
+Result unzipDevice(QIODevice& archiveFile, const QString& extractPath,
+                   const Options& options = {});
 
 // The components of an archive entry name, or nothing when the name is unsafe: empty,
 // absolute ("/x", "\x", "C:x"), with an empty, "." or ".." component, with a control

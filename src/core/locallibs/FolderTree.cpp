@@ -1,7 +1,7 @@
 #include "locallibs/FolderTree.h"
 
 #include "platform/FolderExchange.h"
-#include "platform/Links.h"
+#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,21 +233,6 @@ bool putBackAside(const QString& staging, const QString& parent)
     return ok;
 }
 
-// Takes the lock of a staging folder unless a running program holds it. A lock file
-// without readable content was left by a program killed while writing it.
-bool takeLock(QLockFile& lock)
-{
-    lock.setStaleLockTime(0); // stale only when its program is gone, however old
-    if (lock.tryLock(0))
-        return true;
-    qint64 pid = 0;
-    QString host, app;
-    if (lock.getLockInfo(&pid, &host, &app))
-        return false;
-    lock.removeStaleLockFile();
-    return lock.tryLock(0);
-}
-
 // Removes a staging folder of the program's own, its marker last: a program killed
 // meanwhile leaves a folder the next clean-up still recognises.
 void removeStaging(const QString& staging)
@@ -275,6 +260,19 @@ bool writeMarker(const QString& staging)
 }
 
 } // namespace
+
+bool takeLock(QLockFile& lock)
+{
+    lock.setStaleLockTime(0); // stale only when its program is gone, however old
+    if (lock.tryLock(0))
+        return true;
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.getLockInfo(&pid, &host, &app))
+        return false;
+    lock.removeStaleLockFile();
+    return lock.tryLock(0);
+}
 
 bool isStagingName(const QString& name)
 {

@@ -77,6 +77,10 @@ private:
 // Cleans up after installs into `folder` that were killed (see Staging).
 void recoverInterrupted(const QString& folder);
 
+// Takes `lock` unless a running program holds it: a lock whose program is gone, or a lock
+// file without readable content (its program was killed while writing it), is taken over.
+bool takeLock(QLockFile& lock);
+
 // True for the names of staging folders and their locks.
 bool isStagingName(const QString& name);
 

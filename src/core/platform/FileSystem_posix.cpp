@@ -1,7 +1,8 @@
-#include "platform/Links.h"
+#include "platform/FileSystem.h"
 
 #include <QFile>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace platform {
@@ -15,6 +16,11 @@ bool copyLink(const QString& link, const QString& at)
         return false;
     target[length] = '\0';
     return ::symlink(target, QFile::encodeName(at).constData()) == 0;
+}
+
+bool replaceFile(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace platform
