@@ -290,8 +290,10 @@ void TestCatalogueFetch::fetch_data()
         QTest::addRow("%s: closes mid-body", mode)
             << refresh << "closeMidBody"
             << QStringList{trap + QStringLiteral("\n错误代码：-2（连接被服务器关闭）")} << false;
-        QTest::addRow("%s: cache folder missing", mode)
-            << refresh << "noCacheFolder"
+        QTest::addRow("%s: cache folder deleted: made again", mode)
+            << refresh << "noCacheFolder" << done << true;
+        QTest::addRow("%s: cache folder cannot be made", mode)
+            << refresh << "cacheFolderIsAFile"
             << QStringList{trap + QStringLiteral("\n无法保存库列表缓存*")} << false;
     }
 }
@@ -309,7 +311,9 @@ void TestCatalogueFetch::fetch()
     HttpServer server;
     using Behaviour = HttpServer::Response::Behaviour;
     const QByteArray body = sampleCatalogue();
-    if (serverCase == QLatin1String("valid") || serverCase == QLatin1String("noCacheFolder"))
+    const bool noFolder = serverCase == QLatin1String("noCacheFolder") ||
+                          serverCase == QLatin1String("cacheFolderIsAFile");
+    if (serverCase == QLatin1String("valid") || noFolder)
         server.serve(QStringLiteral("/KU.txt"), body);
     else if (serverCase == QLatin1String("noAnnouncement"))
         server.serve(QStringLiteral("/KU.txt"), "[A] \r\n");
@@ -323,8 +327,10 @@ void TestCatalogueFetch::fetch()
         server.route(QStringLiteral("/KU.txt"), {200, body, Behaviour::CloseMidBody, {}});
     program.setSetting(QStringLiteral("kuDizhi"),
                        serverCase == QLatin1String("refused") ? refusedBase() : server.base());
-    if (serverCase == QLatin1String("noCacheFolder"))
+    if (noFolder)
         QVERIFY(QDir(program.folder() + QStringLiteral("/Halvik/ku")).removeRecursively());
+    if (serverCase == QLatin1String("cacheFolderIsAFile"))
+        testing::writeFile(program.folder() + QStringLiteral("/Halvik/ku"), "a file");
 
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
@@ -348,7 +354,7 @@ void TestCatalogueFetch::fetch()
     if (!boxes.shown().empty() && boxes.texts().first() != kRefreshed)
         QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
     QCOMPARE(form.Label2->isHidden(), cached);
-    if (serverCase != QLatin1String("noCacheFolder"))
+    if (!noFolder || cached)
         QCOMPARE(testing::readFile(program.cacheFile()), cached ? body + "\r\n" : previous);
     QCOMPARE(form.List2->count(), cached ? 2 : 0);
 }

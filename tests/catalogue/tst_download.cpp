@@ -284,7 +284,8 @@ void TestDownload::lyingAnswers_data()
         << int(Lie::PartialWithoutRange) << true << false << 2 << "Content-Range";
     QTest::newRow("206 with the whole file's range to a ranged request")
         << int(Lie::PartialWrongRange) << true << true << 2 << "";
-    QTest::newRow("gzip cut short") << int(Lie::GzipCutShort) << false << false << 4
+    // Four tries; Qt itself may send one again.
+    QTest::newRow("gzip cut short") << int(Lie::GzipCutShort) << false << false << 5
                                     << QStringLiteral("关闭");
     QTest::newRow("304 without validators")
         << int(Lie::NotModifiedUnasked) << false << false << 1 << QStringLiteral("未修改");

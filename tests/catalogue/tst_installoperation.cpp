@@ -32,9 +32,10 @@ QByteArray catalogueOf(const QString& date, const QString& version)
 }
 
 // What a fetch that passed its checksum and signature checks hands over.
-CatalogueFetch::Result signedFetch(const QByteArray& body)
+CatalogueFetch::Result signedFetch(const QByteArray& body, const QString& key = {})
 {
     CatalogueFetch::Result fetched;
+    fetched.publicKey = key;
     fetched.catalogue.ok = true;
     fetched.catalogue.body = body;
     checksums::List sums;
@@ -114,6 +115,24 @@ void TestInstallOperation::replayedCatalogueIsRefused_data()
                                           << "2026年12月10日"
                                           << "2.0"
                                           << "";
+    // A date that is no date is never remembered: it cannot lock later catalogues out.
+    QTest::newRow("typo stored nothing") << "20261210"
+                                         << "2.0"
+                                         << "2026年12月1日"
+                                         << "1.0"
+                                         << "";
+    QTest::newRow("no date after a dated one")
+        << "2026年12月10日"
+        << "2.0"
+        << "无"
+        << "3.0"
+        << QStringLiteral("没有有效的“库更新”日期");
+    QTest::newRow("the refusal says how to recover")
+        << "2026年12月10日"
+        << "2.0"
+        << "2026年12月1日"
+        << "1.0"
+        << QStringLiteral("请删除");
 }
 
 void TestInstallOperation::replayedCatalogueIsRefused()
@@ -138,6 +157,13 @@ void TestInstallOperation::replayedCatalogueIsRefused()
     QCOMPARE(testing::readFile(program.cacheFile()), (refusal.isEmpty() ? second : first) + "\r\n");
     if (!refusal.isEmpty())
         QCOMPARE(verdict.refusal, acceptance::Refusal::Replayed);
+
+    // The state belongs to the key it was signed with: a new publisher key starts afresh.
+    if (!refusal.isEmpty()) {
+        QVERIFY(acceptance::accept(paths, signedFetch(second, QStringLiteral("RWnewkey")), true,
+                                   accepted)
+                    .ok());
+    }
 
     // Without a key nothing is remembered: a server may go back.
     testing::TempProgram unsigned_;
@@ -211,13 +237,34 @@ void TestInstallOperation::unchangedCatalogueIsNotFetchedAgain()
     QVERIFY(acceptance::accept(paths, second, true, accepted).ok());
     QCOMPARE(accepted.catalogue, body);
 
-    // A cache changed on disk is not vouched for by a 304: the signed checksums refuse it.
+    // A cache changed on disk is not vouched for by a 304: the files are fetched again
+    // without validators, and the cache heals.
     QByteArray tampered = testing::readFile(program.cacheFile());
     tampered.replace("1.0", "6.6");
     testing::writeFile(program.cacheFile(), tampered);
+    const int before = server.hits(QStringLiteral("/KU.txt"));
     const CatalogueFetch::Result third = fetchOnce();
-    QVERIFY(third.notModified);
-    QVERIFY2(third.refused.contains(QStringLiteral("校验值不符")), qPrintable(third.refused));
+    QCOMPARE(server.hits(QStringLiteral("/KU.txt")), before + 2);
+    QVERIFY(server.lastHeaders(QStringLiteral("/KU.txt")).value("if-none-match").isEmpty());
+    QVERIFY(!third.notModified);
+    QVERIFY2(third.refused.isEmpty(), qPrintable(third.refused));
+    QVERIFY(acceptance::accept(paths, third, true, accepted).ok());
+    QCOMPARE(testing::readFile(program.cacheFile()), body + "\r\n");
+
+    // Validators belong to the server they came from: another server is asked in full.
+    HttpServer other;
+    other.route(QStringLiteral("/KU.txt"), HttpServer::Response{200, body});
+    other.serve(QStringLiteral("/KU.sha256"), sums);
+    other.serve(QStringLiteral("/KU.sha256.minisig"), signer.sign(sums));
+    CatalogueFetch elsewhere(network, QUrl(other.base() + QStringLiteral("KU.txt")),
+                             signer.publicKey(), {});
+    elsewhere.setConditional(acceptance::conditional(paths));
+    QEventLoop loop;
+    QObject::connect(&elsewhere, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
+    elsewhere.start();
+    loop.exec();
+    QVERIFY(other.lastHeaders(QStringLiteral("/KU.txt")).value("if-none-match").isEmpty());
+    QVERIFY(!elsewhere.result().notModified);
 }
 
 void TestInstallOperation::olderCatalogueOnTheFirstServerFallsThrough()
@@ -240,7 +287,8 @@ void TestInstallOperation::olderCatalogueOnTheFirstServerFallsThrough()
     publish(stale, older);
     publish(current, newer);
     acceptance::Accepted accepted;
-    QVERIFY(acceptance::accept(paths, signedFetch(newer), true, accepted).ok()); // seen before
+    QVERIFY(acceptance::accept(paths, signedFetch(newer, signer.publicKey()), true, accepted)
+                .ok()); // seen before
 
     QNetworkAccessManager network;
     CatalogueFetch fetch(network, QUrl(stale.base() + QStringLiteral("KU.txt")), signer.publicKey(),

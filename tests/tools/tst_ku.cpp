@@ -164,6 +164,8 @@ void TestKu::badSourcesWriteNothing_data()
         << "headerName" << QStringLiteral("会被 Corvalen 读错");
     QTest::newRow("text GBK cannot hold") << "notGbk" << QStringLiteral("GBK");
     QTest::newRow("site without address") << "badSite" << QStringLiteral("分享网址应写成");
+    QTest::newRow("library date that is no date")
+        << "badDate" << QStringLiteral("不是有效的日期");
     QTest::newRow("names differing only in case")
         << "caseTwins" << QStringLiteral("只有大小写不同");
 }
@@ -205,6 +207,11 @@ void TestKu::badSourcesWriteNothing()
         testing::writeFile(header, (kHeader + QStringLiteral("库更新=\U0001F600\n")).toUtf8());
     else if (fault == QLatin1String("badSite"))
         testing::writeFile(header, (kHeader + QStringLiteral("分享网址=只有名字\n")).toUtf8());
+    else if (fault == QLatin1String("badDate"))
+        testing::writeFile(header, QString(kHeader)
+                                       .replace(QStringLiteral("库更新=2026年12月2日"),
+                                                QStringLiteral("库更新=20261202"))
+                                       .toUtf8());
     else if (fault == QLatin1String("caseTwins"))
         writeLibrary(source, QStringLiteral("demolib"), "1");
 
@@ -237,6 +244,8 @@ void TestKu::checkFindsEachFault_data()
     QTest::newRow("bracket inside the name")
         << with({"[B[x]] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1")}) << 5
         << QStringLiteral("不能有“[”或“]”");
+    QTest::newRow("library date that is no date")
+        << with({QStringLiteral("库更新：20261210")}) << 5 << QStringLiteral("不是有效的日期");
     QTest::newRow("dependency list at the reader's limit")
         << with({"[B] ", QStringLiteral("库名=B"), QStringLiteral("库版本=1"),
                  QStringLiteral("依赖库=") + QString(253, QLatin1Char('D'))})

@@ -1,5 +1,6 @@
 #include "KuBuild.h"
 
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/Checksums.h"
 
 #include "ZipWriter.h"
@@ -131,6 +132,11 @@ void Builder::readHeader()
     }
     if (values[QStringLiteral("公告")].isEmpty())
         error(QStringLiteral("header.txt 缺少“公告”：没有公告的库列表会被 Corvalen 当作无效文件"));
+    for (const QString& date : values[QStringLiteral("库更新")]) {
+        if (acceptance::parseLibraryDate(date).isEmpty())
+            error(QStringLiteral("header.txt 中“库更新”的值“%1”不是有效的日期（应写成如 2026年12月10日）")
+                      .arg(date));
+    }
     for (const QString& key : headerKeys()) {
         if (key == kSites)
             continue;

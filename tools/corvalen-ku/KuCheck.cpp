@@ -4,6 +4,7 @@
 
 #include "KuBuild.h"
 #include "catalogue/ArchiveFile.h"
+#include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/ArchiveNames.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Checksums.h"
@@ -86,6 +87,10 @@ void Checker::checkHeaderLine(int number, const QString& line)
         }
         if (value.startsWith(QLatin1Char('[')))
             problem(number, QStringLiteral("值不能以“[”开头"));
+        if (key == QStringLiteral("库更新") && acceptance::parseLibraryDate(value).isEmpty())
+            problem(number, QStringLiteral("“库更新”的值“%1”不是有效的日期（应写成如 2026年12月10日）："
+                                           "Corvalen 无法据此拒绝旧的库列表")
+                                .arg(value));
     }
 }
 

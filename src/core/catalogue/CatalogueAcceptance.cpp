@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDate>
 #include <QRegularExpression>
 
 namespace acceptance {
@@ -58,7 +59,8 @@ void storeConditional(const DataPaths& paths, const CatalogueFetch::Result& fetc
         QFile::remove(signatureCache(paths));
     else
         writeFileAtomically(signatureCache(paths), fetched.signatureText);
-    QByteArray lines;
+    // The first line names the KU.txt the validators came from.
+    QByteArray lines = "@from\t" + fetched.url.toEncoded() + '\n';
     for (auto it = fetched.validators.begin(); it != fetched.validators.end(); ++it) {
         if (it.value().first.contains('\n') || it.value().second.contains('\n'))
             continue;
@@ -69,14 +71,25 @@ void storeConditional(const DataPaths& paths, const CatalogueFetch::Result& fetc
 
 struct SignedState
 {
-    QList<int> date;
+    QList<int> date;                  // a real date, or empty
+    QString key;                      // the public key the catalogue was checked with
     QHash<QString, QString> versions; // by lower-case name
 };
 
-SignedState stateOf(const QByteArray& catalogue)
+// Year, month and day when they make a real date; empty otherwise ("20261210", "2026年13月").
+QList<int> realDate(const QList<int>& numbers)
+{
+    if (numbers.size() != 3 || !QDate(numbers[0], numbers[1], numbers[2]).isValid() ||
+        numbers[0] < 1900)
+        return {};
+    return numbers;
+}
+
+SignedState stateOf(const QByteArray& catalogue, const QString& key)
 {
     SignedState state;
     state.date = libraryDate(catalogue);
+    state.key = key;
     const auto sections = profile::readSections(catalogue, {QStringLiteral("库版本")});
     for (auto it = sections.begin(); it != sections.end(); ++it)
         state.versions.insert(it.key(), it.value().value(0));
@@ -104,8 +117,12 @@ std::optional<SignedState> readState(const DataPaths& paths)
             continue;
         const QString key = line.left(eq), value = line.mid(eq + 1);
         if (key == QLatin1String("date")) {
+            QList<int> numbers;
             for (const QString& part : value.split(QLatin1Char('-'), Qt::SkipEmptyParts))
-                state.date << part.toInt();
+                numbers << part.toInt();
+            state.date = realDate(numbers); // a date stored by an older program may be none
+        } else if (key == QLatin1String("key")) {
+            state.key = value;
         } else if (key.startsWith(QLatin1String("v:"))) {
             state.versions.insert(key.mid(2), value);
         }
@@ -118,15 +135,21 @@ bool writeState(const DataPaths& paths, const SignedState& state)
     QByteArray text = "date=" + dateText(state.date).toUtf8() + '\n';
     if (state.date.isEmpty())
         text = "date=\n";
+    text += "key=" + state.key.toUtf8() + '\n';
     for (auto it = state.versions.begin(); it != state.versions.end(); ++it)
         text += "v:" + it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
     return writeFileAtomically(stateFile(paths), text);
 }
 
-// Why `fresh` looks like an older signed catalogue than `last`, or empty.
+// Why `fresh` looks like an older signed catalogue than `last`, or empty. The state belongs
+// to the key it was signed with: a new publisher key starts afresh.
 QString replayProblem(const SignedState& last, const SignedState& fresh)
 {
-    if (!last.date.isEmpty() && !fresh.date.isEmpty() && fresh.date < last.date)
+    if (last.key != fresh.key)
+        return {};
+    if (!last.date.isEmpty() && fresh.date.isEmpty())
+        return QStringLiteral("库列表没有有效的“库更新”日期，无法确认它不是旧的库列表，已拒绝");
+    if (!last.date.isEmpty() && fresh.date < last.date)
         return QStringLiteral("库列表的更新日期（%1）早于上次接受的库列表（%2），"
                               "可能是旧的库列表被重新发送，已拒绝")
             .arg(dateText(fresh.date), dateText(last.date));
@@ -154,13 +177,18 @@ QList<int> libraryDate(const QByteArray& catalogue)
     for (const catalogue::Event& event : catalogue::parse(catalogue)) {
         if (event.kind != catalogue::Event::Kind::LibraryDate)
             continue;
-        QList<int> date;
-        static const QRegularExpression digits(QStringLiteral("\\d+"));
-        for (auto it = digits.globalMatch(event.text); it.hasNext();)
-            date << it.next().captured().left(9).toInt();
-        return date;
+        return parseLibraryDate(event.text);
     }
     return {};
+}
+
+QList<int> parseLibraryDate(const QString& text)
+{
+    QList<int> numbers;
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    for (auto it = digits.globalMatch(text); it.hasNext();)
+        numbers << it.next().captured().left(9).toInt();
+    return realDate(numbers);
 }
 
 QString budgetProblem(const QByteArray& catalogue)
@@ -204,9 +232,12 @@ Verdict judge(const DataPaths& paths, const CatalogueFetch::Result& fetched, boo
         return refuse(Refusal::Unverified, fetched.refused);
     if (signatureRequired && fetched.sums) {
         if (const auto last = readState(paths)) {
-            const QString replay = replayProblem(*last, stateOf(body));
+            const QString replay = replayProblem(*last, stateOf(body, fetched.publicKey));
             if (!replay.isEmpty())
-                return refuse(Refusal::Replayed, replay);
+                return refuse(Refusal::Replayed,
+                              replay + QStringLiteral("。如确认这是库服务器新发布的库列表，"
+                                                      "请删除 %1 后重试")
+                                           .arg(QDir::toNativeSeparators(stateFile(paths))));
         }
     }
     return {};
@@ -221,7 +252,7 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
     const QByteArray& body = fetched.catalogue.body;
     std::optional<SignedState> fresh;
     if (signatureRequired && fetched.sums)
-        fresh = stateOf(body);
+        fresh = stateOf(body, fetched.publicKey);
     if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
         return refuse(Refusal::NotStored,
                       QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
@@ -240,7 +271,9 @@ CatalogueFetch::Conditional conditional(const DataPaths& paths)
     CatalogueFetch::Conditional known;
     for (const QByteArray& line : readRegular(validatorFile(paths)).split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 3)
+        if (fields.size() == 2 && fields[0] == "@from")
+            known.from = QUrl::fromEncoded(fields[1]);
+        else if (fields.size() == 3)
             known.validators.insert(QString::fromUtf8(fields[0]), {fields[1], fields[2]});
     }
     if (!endsWithLineEnd(paths.catalogueCache()))

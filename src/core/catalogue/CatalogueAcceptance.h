@@ -90,6 +90,9 @@ QString checkArchive(const Accepted& accepted, const QString& fileName, const QS
 QString checkArchive(const Accepted& accepted, const QString& fileName, QIODevice& file);
 
 // The date of a catalogue's 库更新 line as numbers ("2026年12月10日" -> 2026, 12, 10).
+// Empty when the line is missing or its numbers make no real date ("20261210").
 QList<int> libraryDate(const QByteArray& catalogue);
+// The same for the text of a 库更新 value.
+QList<int> parseLibraryDate(const QString& text);
 
 } // namespace acceptance

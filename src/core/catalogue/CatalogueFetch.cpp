@@ -18,6 +18,8 @@ void CatalogueFetch::start()
 {
     m_result = Result{};
     m_result.url = m_url;
+    m_result.publicKey = m_publicKey;
+    m_usedCache = false;
     get(QString(), &CatalogueFetch::catalogueArrived);
 }
 
@@ -34,7 +36,7 @@ void CatalogueFetch::get(const QString& file, void (CatalogueFetch::*next)())
     const QUrl url = file.isEmpty() ? m_url : m_url.resolved(QUrl(file));
     const QString name = file.isEmpty() ? QStringLiteral("KU.txt") : file;
     http::Options options = m_options;
-    if (m_conditional.cached.contains(name)) {
+    if (m_conditional.cached.contains(name) && m_conditional.from == m_url) {
         const auto [etag, lastModified] = m_conditional.validators.value(name);
         if (!etag.isEmpty())
             options.headers.append({"If-None-Match", etag});
@@ -50,6 +52,7 @@ http::Result CatalogueFetch::arrived(const QString& file)
 {
     http::Result result = m_transfer->result();
     if (result.ok && result.notModified) {
+        m_usedCache = true;
         result.body = m_conditional.read ? m_conditional.read(file) : QByteArray();
         const auto old = m_conditional.validators.value(file);
         result.etag = old.first;
@@ -123,6 +126,19 @@ void CatalogueFetch::done(const QString& refused)
                                                   checksums::sha256(m_result.catalogue.body));
         if (!wrong.isEmpty())
             m_result.refused = wrong;
+    }
+    // Cached bytes that fail after a 304 (a damaged cache, or a 304 for one file beside a
+    // new other file): everything is fetched again once, without validators, before any
+    // refusal.
+    const bool cachedFailed =
+        m_usedCache && (!m_result.refused.isEmpty() ||
+                        (m_result.catalogue.ok &&
+                         !catalogue::looksLikeCatalogue(m_result.catalogue.body)));
+    if (cachedFailed && !m_askedUnconditionally) {
+        m_askedUnconditionally = true;
+        m_conditional = {};
+        start();
+        return;
     }
     if (!m_result.refused.isEmpty())
         m_result.sums.reset();

@@ -36,6 +36,7 @@ public:
         // ETag and Last-Modified of each file, for the next conditional fetch.
         QHash<QString, QPair<QByteArray, QByteArray>> validators;
         bool notModified = false; // the server said the catalogue is unchanged (304)
+        QString publicKey;        // the key the checksums were checked with (empty: none)
     };
 
     // What the last accepted fetch left: the files kept and their validators. A file the
@@ -43,6 +44,7 @@ public:
     // checked as if it had arrived.
     struct Conditional
     {
+        QUrl from; // the KU.txt the validators belong to: no other server is sent them
         QSet<QString> cached;
         std::function<QByteArray(const QString& file)> read;
         QHash<QString, QPair<QByteArray, QByteArray>> validators;
@@ -86,4 +88,6 @@ private:
     http::Options m_options;
     std::unique_ptr<http::Transfer> m_transfer;
     Result m_result;
+    bool m_usedCache = false;       // a file of this try came from the cache after a 304
+    bool m_askedUnconditionally = false;
 };

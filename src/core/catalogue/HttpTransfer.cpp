@@ -124,6 +124,8 @@ void Transfer::start()
 void Transfer::openPart()
 {
     QString part = partPath(m_filePath);
+    // The program's own folder for downloads, made again when someone deleted it.
+    QDir().mkpath(QFileInfo(part).path());
     auto lock = std::make_unique<QLockFile>(part + QStringLiteral(".lock"));
     // A part that is a link or no regular file is never written through or waited on.
     if (foldertree::isLink(part))

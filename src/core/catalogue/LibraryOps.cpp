@@ -26,6 +26,8 @@ http::Options Place::downloadOptions()
 
 bool storeCatalogue(const DataPaths& paths, const CatalogueFetch::Result& fetched)
 {
+    // A data folder whose "ku" was deleted gets it back.
+    QDir().mkpath(QFileInfo(paths.catalogueCache()).path());
     const QString sums = paths.checksumCache();
     const bool sumsStored = fetched.sums ? writeFileAtomically(sums, fetched.sumsText)
                                          : (!QFile::exists(sums) || QFile::remove(sums));
