@@ -1,4 +1,5 @@
 #include "catalogue/Checksums.h"
+#include "catalogue/Mirror.h"
 #include "catalogue/OfflineKit.h"
 #include "mainwindow/Form1.h"
 #include "settings/DataPaths.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLockFile>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -32,7 +34,8 @@ struct Fixture
         varnoa.addBoard(QStringLiteral("uno"));
         accepted.catalogue = testing::catalogueText(
             {QStringLiteral("公告：x"), QStringLiteral("分享示例：闪灯[blink01]"),
-             QStringLiteral("[Alpha] "), QStringLiteral("[Beta] "), QStringLiteral("依赖库=Alpha"),
+             QStringLiteral("[Alpha] "), QStringLiteral("库版本=1.0"), QStringLiteral("[Beta] "),
+             QStringLiteral("库版本=1.0"), QStringLiteral("依赖库=Alpha"),
              QStringLiteral("[Tampered] ")});
         checksums::List sums;
         const QHash<QString, QByteArray> files{
@@ -88,6 +91,13 @@ private slots:
     void makesAKit();
     void rerunCopiesNothing();
     void refusedOrCancelled();
+    void askedForEachDifferentVersion_data();
+    void askedForEachDifferentVersion();
+    void consistentWhileItRuns();
+    void aKilledSwitchIsFinished();
+    void neverReplacesWhatItDidNotWrite_data();
+    void neverReplacesWhatItDidNotWrite();
+    void oneRunAtATime();
 };
 
 void TestOfflineKit::inTheMenu()
@@ -169,6 +179,172 @@ void TestOfflineKit::refusedOrCancelled()
     f.make(QString());
     QCOMPARE(f.boxes.texts(),
              QStringList{QStringLiteral("还没有库列表，请先在“功能”菜单中点“刷新网络库”后重试。")});
+}
+
+void TestOfflineKit::askedForEachDifferentVersion_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("yes: the catalogue's version goes in") << true;
+    QTest::newRow("no: left out") << false;
+}
+
+// After a rollback of Beta to 0.9, a kit of the board would carry 1.0: the teacher is asked.
+void TestOfflineKit::askedForEachDifferentVersion()
+{
+    QFETCH(bool, copy);
+    Fixture f;
+    f.varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("Beta"), QStringLiteral("0.9"));
+    f.dialog.choose(f.folder.path());
+    f.boxes.answer(platform::MsgAnswer::Yes); // only the board's
+    f.boxes.answer(copy ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
+    f.make(QStringLiteral("uno"));
+    QCOMPARE(f.boxes.texts().value(1),
+             QStringLiteral("Beta：本机 0.9，离线库包中将是 1.0，仍要复制吗？"));
+    QCOMPARE(f.boxes.shown()[1].defaultButton, platform::MsgAnswer::No);
+    QCOMPARE(f.kitFiles().contains(QStringLiteral("Beta.zip")), copy);
+    QVERIFY(f.kitFiles().contains(QStringLiteral("Alpha.zip"))); // what Beta needs
+}
+
+namespace {
+
+// Every file the kit's checksum list names that the kit holds matches it.
+QString kitMismatch(const QString& folder)
+{
+    const auto list = checksums::parse(testing::readFile(folder + QStringLiteral("/KU.sha256")));
+    if (!list)
+        return QStringLiteral("no list");
+    for (auto it = list->sha256.begin(); it != list->sha256.end(); ++it) {
+        const QString path = QDir(folder).filePath(it.key());
+        if (QFileInfo::exists(path) && checksums::sha256OfFile(path) != it.value())
+            return it.key();
+    }
+    return {};
+}
+
+libraryops::Place placeOf(const HttpServer& server, const QString& program)
+{
+    return libraryops::Place{DataPaths(program), server.base(), {},
+                             libraryops::Place::downloadOptions(), {}};
+}
+
+} // namespace
+
+// A kit made again over an older kit matches its own checksum list at every moment.
+void TestOfflineKit::consistentWhileItRuns()
+{
+    Fixture f;
+    QNetworkAccessManager network;
+    const QStringList files{QStringLiteral("Alpha.zip"), QStringLiteral("Beta.zip")};
+    kit::Hooks hooks;
+    hooks.download = [](http::Transfer& transfer, const QString&) {
+        return http::runBlocking(transfer);
+    };
+    kit::make(network, placeOf(f.server, f.program.folder()), f.accepted, files, f.folder.path(),
+              hooks);
+    QCOMPARE(kitMismatch(f.folder.path()), QString());
+
+    // The libraries are republished: new archives, a new list.
+    for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Beta")}) {
+        const QByteArray zip = zipmaker::build({zipmaker::file(
+            name + QStringLiteral("/readme.txt"),
+            testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=2.0\r\n").arg(name)))});
+        f.server.serve(QLatin1Char('/') + name + QStringLiteral(".zip"), zip);
+        f.accepted.sums->sha256.insert(name + QStringLiteral(".zip"), checksums::sha256(zip));
+    }
+    f.accepted.sumsText = checksums::format(*f.accepted.sums);
+    QStringList seen;
+    hooks.starting = [&](int, int, const QString& file) {
+        seen << file + QLatin1Char(':') + kitMismatch(f.folder.path());
+        return true;
+    };
+    hooks.download = [&](http::Transfer& transfer, const QString& file) {
+        const http::Result result = http::runBlocking(transfer);
+        seen << file + QStringLiteral(" downloaded:") + kitMismatch(f.folder.path());
+        return result;
+    };
+    const QList<kit::FileResult> results = kit::make(
+        network, placeOf(f.server, f.program.folder()), f.accepted, files, f.folder.path(), hooks);
+    for (const QString& step : seen)
+        QVERIFY2(step.endsWith(QLatin1Char(':')), qPrintable(step));
+    QCOMPARE(kitMismatch(f.folder.path()), QString());
+    QVERIFY(testing::readFile(f.folder.path() + QStringLiteral("/Alpha.zip")).size() > 0);
+    QCOMPARE(testing::readFile(f.folder.path() + QStringLiteral("/KU.sha256")), f.accepted.sumsText);
+    QCOMPARE(f.kitFiles(), (QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt"}));
+}
+
+// A run killed while it switched the kit over: the next run completes the switch first.
+void TestOfflineKit::aKilledSwitchIsFinished()
+{
+    Fixture f;
+    const QString kit = f.folder.path();
+    testing::writeFile(kit + QStringLiteral("/KU.sha256"), "old list");
+    testing::writeFile(kit + QStringLiteral("/KU.sha256.corvalen-new"), f.accepted.sumsText);
+    testing::writeFile(kit + QStringLiteral("/Alpha.zip.corvalen-new"),
+                       library(QStringLiteral("Alpha")));
+    testing::writeFile(kit + QStringLiteral("/.corvalen-kit-pending"), "Alpha.zip\nKU.sha256\n");
+    QNetworkAccessManager network;
+    kit::Hooks hooks;
+    hooks.download = [](http::Transfer& transfer, const QString&) {
+        return http::runBlocking(transfer);
+    };
+    kit::make(network, placeOf(f.server, f.program.folder()), f.accepted, {}, kit, hooks);
+    QCOMPARE(testing::readFile(kit + QStringLiteral("/KU.sha256")), f.accepted.sumsText);
+    QCOMPARE(kitMismatch(kit), QString());
+    QCOMPARE(f.kitFiles(), (QStringList{"Alpha.zip", "KU.sha256", "KU.txt"}));
+}
+
+void TestOfflineKit::neverReplacesWhatItDidNotWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a user's file of that name") << "file";
+    QTest::newRow("a link to a file elsewhere") << "link";
+}
+
+void TestOfflineKit::neverReplacesWhatItDidNotWrite()
+{
+    QFETCH(QString, kind);
+#ifdef Q_OS_WIN
+    if (kind == QLatin1String("link"))
+        QSKIP("making a link needs a privilege on Windows");
+#endif
+    Fixture f;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("mine.zip"));
+    testing::writeFile(outside, "mine");
+    const QString alpha = f.folder.path() + QStringLiteral("/Alpha.zip");
+    if (kind == QLatin1String("file"))
+        testing::writeFile(alpha, "mine");
+    else
+        QVERIFY(QFile::link(outside, alpha));
+    QNetworkAccessManager network;
+    kit::Hooks hooks;
+    hooks.download = [](http::Transfer& transfer, const QString&) {
+        return http::runBlocking(transfer);
+    };
+    const QList<kit::FileResult> results =
+        kit::make(network, placeOf(f.server, f.program.folder()), f.accepted,
+                  {QStringLiteral("Alpha.zip"), QStringLiteral("Beta.zip")}, f.folder.path(), hooks);
+    QCOMPARE(results.first().outcome, kit::Outcome::Failed);
+    QVERIFY2(results.first().reason.contains(QDir::toNativeSeparators(alpha)),
+             qPrintable(results.first().reason));
+    QCOMPARE(testing::readFile(kind == QLatin1String("file") ? alpha : outside), QByteArray("mine"));
+    QVERIFY(QFileInfo::exists(f.folder.path() + QStringLiteral("/Beta.zip")));
+}
+
+void TestOfflineKit::oneRunAtATime()
+{
+    Fixture f;
+    QLockFile other(f.folder.path() + QStringLiteral("/.corvalen-kit.lock"));
+    QVERIFY(other.tryLock(0)); // another run is writing this kit
+    QNetworkAccessManager network;
+    kit::Hooks hooks;
+    const QList<kit::FileResult> results =
+        kit::make(network, placeOf(f.server, f.program.folder()), f.accepted,
+                  {QStringLiteral("Alpha.zip")}, f.folder.path(), hooks);
+    QCOMPARE(results.size(), 1);
+    QVERIFY2(results.first().reason.contains(QStringLiteral("另一个程序正在写入离线库包")),
+             qPrintable(results.first().reason));
+    QVERIFY(!QFileInfo::exists(f.folder.path() + QStringLiteral("/Alpha.zip")));
 }
 
 QTEST_MAIN(TestOfflineKit)

@@ -168,6 +168,8 @@ private slots:
     void rollback();
     void mirror_data();
     void mirror();
+    void mirrorOfABoardAfterARollback_data();
+    void mirrorOfABoardAfterARollback();
     void kitServesAnotherMachine();
 
 private:
@@ -693,6 +695,40 @@ void TestCli::mirror()
     files.sort();
     copied.sort();
     QCOMPARE(files, copied);
+}
+
+void TestCli::mirrorOfABoardAfterARollback_data()
+{
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("led"); // the line about Led.zip
+    QTest::newRow("left out, named")
+        << false << 1
+        << QStringLiteral("失败\tLed.zip\tLed：本机 0.9，离线库包中将是 1.0，未复制（用 --force 仍可复制）");
+    QTest::newRow("--force copies the catalogue's") << true << 0 << QStringLiteral("已复制\tLed.zip");
+}
+
+// Led was rolled back to 0.9 on this board; a kit of the board would carry 1.0.
+void TestCli::mirrorOfABoardAfterARollback()
+{
+    QFETCH(bool, force);
+    QFETCH(int, status);
+    QFETCH(QString, led);
+    const testing::TestSigner signer;
+    HttpServer server;
+    serveSignedKitSource(server, signer);
+    m_program->setSetting(QStringLiteral("kuDizhi"), server.base());
+    m_program->setSetting(QStringLiteral("kuGongyao"), signer.publicKey());
+    m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("0.9"));
+    QTemporaryDir kit;
+    QStringList arguments{QStringLiteral("mirror"), QStringLiteral("--to"), kit.path(),
+                          QStringLiteral("--board"), QStringLiteral("uno")};
+    if (force)
+        arguments << QStringLiteral("--force");
+    const Run r = run(arguments);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.split(QLatin1Char('\n')).contains(led), qPrintable(r.out));
+    QCOMPARE(QFileInfo::exists(kit.filePath(QStringLiteral("Led.zip"))), force);
 }
 
 // The kit verifies as the server did: checked by hand line by line, rerun without a copy,

@@ -60,7 +60,8 @@ QString help()
                "选项：\n"
                "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
                "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
-               "  --force          安装适用板卡不符的库；卸载其他库依赖的库\n"
+               "  --force          安装适用板卡不符的库；卸载其他库依赖的库；mirror --board：\n"
+               "                   复制本机版本与库列表不同的库\n"
                "  --no-deps        不安装依赖库（mirror：不复制依赖库）\n"
                "  --to 文件夹      mirror 写入的文件夹\n"
                "  --json           结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
@@ -368,13 +369,26 @@ public:
         for (const QString& name : unknown)
             results << kit::FileResult{name + QStringLiteral(".zip"), kit::Outcome::Failed,
                                        QStringLiteral("库列表中没有这个库")};
+        // A board's library installed at another version than the kit would carry is left
+        // out, unless --force.
+        QStringList chosen = libraries;
+        if (!m_options.board.isEmpty() && !m_options.force) {
+            for (const kit::VersionDifference& difference : kit::versionDifferences(
+                     m_accepted.contents(), libraries, thirdParty(m_options.board))) {
+                chosen.removeAll(difference.library);
+                results << kit::FileResult{difference.library + QStringLiteral(".zip"),
+                                           kit::Outcome::Failed,
+                                           kit::describe(difference) +
+                                               QStringLiteral("，未复制（用 --force 仍可复制）")};
+            }
+        }
         kit::Hooks hooks;
         CliQuestions progress(false, m_err);
         hooks.download = [&](http::Transfer& transfer, const QString& file) {
             return progress.download(transfer, file.chopped(4));
         };
         results << kit::make(m_network, m_place, m_accepted,
-                             kit::archiveFiles(m_accepted.contents(), libraries), m_options.to,
+                             kit::archiveFiles(m_accepted.contents(), chosen), m_options.to,
                              hooks);
         int failed = 0;
         QList<Row> rows;

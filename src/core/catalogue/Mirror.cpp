@@ -6,12 +6,19 @@
 #include "catalogue/InstallOperation.h"
 #include "catalogue/SafeName.h"
 #include "examples/EntryKey.h"
+#include "catalogue/Limits.h"
+#include "locallibs/FolderTree.h"
+#include "platform/FolderExchange.h"
+#include "platform/FileSystem.h"
 #include "settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
+
+#include <optional>
 
 namespace kit {
 namespace {
@@ -42,14 +49,17 @@ bool alreadyThere(const acceptance::Accepted& accepted, const QString& file, con
            checksums::mismatch(*accepted.sums, file, checksums::sha256OfFile(path)).isEmpty();
 }
 
-// A checked archive from the archive folder into the kit: a temporary name, checked
-// again there, then renamed over the kit's file.
-FileResult copyIn(const acceptance::Accepted& accepted, const QString& file, const QString& archive,
-                  const QString& target)
+const QString kNew = QStringLiteral(".corvalen-new");
+const QString kPending = QStringLiteral(".corvalen-kit-pending");
+
+// A checked archive from the archive folder into the kit under a temporary name, checked
+// again there; it takes its place when the whole kit switches over.
+FileResult stageIn(const acceptance::Accepted& accepted, const QString& file,
+                   const QString& archive, const QString& target, QStringList& staged)
 {
     if (sameFiles(archive, target))
         return result(file, Outcome::Unchanged);
-    const QString temporary = target + QStringLiteral(".corvalen-tmp");
+    const QString temporary = target + kNew;
     QFile::remove(temporary);
     if (!QFile::copy(archive, temporary))
         return result(file, Outcome::Failed,
@@ -59,24 +69,73 @@ FileResult copyIn(const acceptance::Accepted& accepted, const QString& file, con
         QFile::remove(temporary);
         return result(file, Outcome::Failed, wrong);
     }
-    if ((QFileInfo::exists(target) && !QFile::remove(target)) ||
-        !QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
-        return result(file, Outcome::Failed,
-                      QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(target)));
-    }
+    staged << file;
     return result(file, Outcome::Copied);
 }
 
-FileResult writeIfChanged(const QString& folder, const QString& file, const QByteArray& bytes)
+FileResult stageBytes(const QString& folder, const QString& file, const QByteArray& bytes,
+                      QStringList& staged)
 {
     const QString path = QDir(folder).filePath(file);
     if (sameBytes(path, bytes))
         return result(file, Outcome::Unchanged);
     QString error;
-    if (!writeFileAtomically(path, bytes, &error))
+    if (!writeFileAtomically(path + kNew, bytes, &error))
         return result(file, Outcome::Failed, error);
+    staged << file;
     return result(file, Outcome::Copied);
+}
+
+// Puts every staged file in place: the list of them is written first, so a run killed
+// half way is finished by the next one and the kit never stays a mixture of two.
+bool switchOver(const QString& folder, const QStringList& staged)
+{
+    const QString pending = QDir(folder).filePath(kPending);
+    if (!writeFileAtomically(pending, staged.join(QLatin1Char('\n')).toUtf8() + '\n'))
+        return false;
+    platform::flushToDisk(folder);
+    bool ok = true;
+    for (const QString& file : staged) {
+        const QString target = QDir(folder).filePath(file);
+        if (QFileInfo::exists(target + kNew))
+            ok = platform::replaceFile(target + kNew, target) && ok;
+    }
+    if (ok)
+        QFile::remove(pending);
+    return ok;
+}
+
+// A switch a killed run left half done is completed before anything else.
+void finishSwitch(const QString& folder)
+{
+    QFile pending(QDir(folder).filePath(kPending));
+    if (foldertree::isLink(pending.fileName()) || !pending.open(QIODevice::ReadOnly))
+        return;
+    QStringList staged;
+    for (const QByteArray& line : pending.read(1024 * 1024).split('\n')) {
+        const QString file = QString::fromUtf8(line).trimmed();
+        if (isSafePathComponent(file))
+            staged << file;
+    }
+    pending.close();
+    switchOver(folder, staged);
+}
+
+// Whether the kit may replace `file` in the folder: nothing is there yet, or the kit put it
+// there (its checksum list names it). Never a link, a folder or a user's own file.
+QString ownProblem(const QString& folder, const std::optional<checksums::List>& kitList,
+                   const QString& file)
+{
+    const QString path = QDir(folder).filePath(file);
+    const QFileInfo info(path);
+    if (foldertree::isLink(path) || (info.exists() && !info.isFile()))
+        return QStringLiteral("%1 是链接或文件夹，未覆盖").arg(QDir::toNativeSeparators(path));
+    const bool catalogueFile = file == QLatin1String("KU.txt") || file == checksums::kFileName ||
+                               file == checksums::kSignatureName;
+    if (info.exists() && !catalogueFile && !(kitList && kitList->contains(file)))
+        return QStringLiteral("%1 不是离线库包里的文件，未覆盖：请换一个空文件夹或移走它")
+            .arg(QDir::toNativeSeparators(path));
+    return {};
 }
 
 } // namespace
@@ -137,6 +196,25 @@ QStringList archiveFiles(const catalogue::Catalogue& catalogue, const QStringLis
     return files;
 }
 
+QList<VersionDifference> versionDifferences(const catalogue::Catalogue& catalogue,
+                                           const QStringList& libraries, const QString& thirdParty)
+{
+    QList<VersionDifference> differences;
+    for (const QString& library : libraries) {
+        const auto installed = libraryops::installedVersion(thirdParty, library);
+        const QString inKit = catalogue.value(library, QStringLiteral("库版本"));
+        if (installed && !inKit.isEmpty() && *installed != inKit)
+            differences.append({library, *installed, inKit});
+    }
+    return differences;
+}
+
+QString describe(const VersionDifference& difference)
+{
+    return QStringLiteral("%1：本机 %2，离线库包中将是 %3")
+        .arg(difference.library, difference.installed, difference.inKit);
+}
+
 QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& place,
                        const acceptance::Accepted& accepted, const QStringList& files,
                        const QString& folder, const Hooks& hooks)
@@ -148,14 +226,37 @@ QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& 
             QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
         return results;
     }
+    // One kit at a time in a folder; the other run is told, not mixed in.
+    QLockFile lock(QDir(folder).filePath(QStringLiteral(".corvalen-kit.lock")));
+    if (!foldertree::takeLock(lock)) {
+        results << result(QString(), Outcome::Failed,
+                          QStringLiteral("另一个程序正在写入离线库包 %1，请等它完成后重试")
+                              .arg(QDir::toNativeSeparators(folder)));
+        return results;
+    }
+    finishSwitch(folder);
+    std::optional<checksums::List> kitList;
+    {
+        QFile listFile(QDir(folder).filePath(checksums::kFileName));
+        if (!foldertree::isLink(listFile.fileName()) && listFile.open(QIODevice::ReadOnly))
+            kitList = checksums::parse(listFile.read(limits::kMaxCatalogueBytes));
+    }
     QDir().mkpath(place.paths.archiveFolder());
+    QStringList staged;
+    bool stopped = false;
     for (int i = 0; i < files.size(); ++i) {
         const QString& file = files[i];
-        if (hooks.starting && !hooks.starting(i, int(files.size()), file))
-            return results;
+        if (hooks.starting && !hooks.starting(i, int(files.size()), file)) {
+            stopped = true;
+            break;
+        }
         const QString target = QDir(folder).filePath(file);
         if (!isSafePathComponent(file)) {
             results << result(file, Outcome::Failed, QStringLiteral("名称不能用作文件名"));
+            continue;
+        }
+        if (const QString notOurs = ownProblem(folder, kitList, file); !notOurs.isEmpty()) {
+            results << result(file, Outcome::Failed, notOurs);
             continue;
         }
         if (alreadyThere(accepted, file, target)) {
@@ -166,8 +267,10 @@ QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& 
             install::downloadChecked(network, place, accepted, file, [&](http::Transfer& transfer) {
                 return hooks.download(transfer, file);
             });
-        if (got.transfer.cancelled())
-            return results;
+        if (got.transfer.cancelled()) {
+            stopped = true;
+            break;
+        }
         if (!got.transfer.ok) {
             results << result(file, Outcome::Failed,
                               got.transfer.code == http::kVerifyError
@@ -175,15 +278,33 @@ QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& 
                                   : QStringLiteral("下载失败，") + http::errorLine(got.transfer));
             continue;
         }
-        results << copyIn(accepted, file, QDir(place.paths.archiveFolder()).filePath(file), target);
+        results << stageIn(accepted, file, QDir(place.paths.archiveFolder()).filePath(file),
+                           target, staged);
     }
-    // The catalogue files last and exactly as published, so the kit verifies as the server.
-    results << writeIfChanged(folder, QStringLiteral("KU.txt"),
-                              acceptance::publishedCatalogue(accepted));
+    if (stopped) {
+        // Cancelled: the kit stays as it was.
+        for (const QString& file : staged)
+            QFile::remove(QDir(folder).filePath(file) + kNew);
+        return results;
+    }
+    // The catalogue files exactly as published, so the kit verifies as the server; they
+    // switch over together with the archives.
+    QList<QPair<QString, QByteArray>> catalogueFiles{
+        {QStringLiteral("KU.txt"), acceptance::publishedCatalogue(accepted)}};
     if (!accepted.sumsText.isEmpty())
-        results << writeIfChanged(folder, checksums::kFileName, accepted.sumsText);
+        catalogueFiles.append({checksums::kFileName, accepted.sumsText});
     if (!accepted.signatureText.isEmpty())
-        results << writeIfChanged(folder, checksums::kSignatureName, accepted.signatureText);
+        catalogueFiles.append({checksums::kSignatureName, accepted.signatureText});
+    for (const auto& [file, bytes] : catalogueFiles) {
+        if (const QString notOurs = ownProblem(folder, kitList, file); !notOurs.isEmpty())
+            results << result(file, Outcome::Failed, notOurs);
+        else
+            results << stageBytes(folder, file, bytes, staged);
+    }
+    if (!switchOver(folder, staged))
+        results << result(QString(), Outcome::Failed,
+                          QStringLiteral("无法更新离线库包 %1，下次制作时会接着完成")
+                              .arg(QDir::toNativeSeparators(folder)));
     return results;
 }
 

@@ -50,10 +50,28 @@ struct Hooks
     std::function<bool(int index, int total, const QString& file)> starting;
 };
 
+// A library installed in the board at another version than the kit will hold (the
+// catalogue's): after a rollback, a kit of the board would otherwise carry the version
+// that was rolled back.
+struct VersionDifference
+{
+    QString library;
+    QString installed;
+    QString inKit;
+};
+QList<VersionDifference> versionDifferences(const catalogue::Catalogue& catalogue,
+                                           const QStringList& libraries,
+                                           const QString& thirdParty);
+// "舵机驱动：本机 2.3，离线库包中将是 2.4"
+QString describe(const VersionDifference& difference);
+
 // Copies `files` into `folder` (made when missing), each downloaded into the archive
-// folder, checked against the accepted checksums, written under a temporary name and
-// renamed; a file whose checksum the kit already matches is not fetched again. Then the
-// catalogue files, written only when they changed. A file that fails is not copied.
+// folder, checked against the accepted checksums and written under a temporary name; a
+// file whose checksum the kit already matches is not fetched again. Then the catalogue
+// files. Everything that changed takes its place at the end, together, so the kit matches
+// its own checksum list while the run goes on, and a run killed while switching over is
+// finished by the next. A file that fails is not copied; a file the kit did not put there
+// (a user's own, a link, a folder) is never replaced; one run at a time writes a folder.
 QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& place,
                        const acceptance::Accepted& accepted, const QStringList& files,
                        const QString& folder, const Hooks& hooks);

@@ -31,10 +31,22 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
             platform::MsgIcon::Question, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
         boardOnly = platform::showMessage(m_owner, question) == platform::MsgAnswer::Yes;
     }
-    const QStringList files =
-        kit::archiveFiles(accepted.contents(),
-                          kit::chooseLibraries(accepted.contents(), {},
-                                               boardOnly ? thirdParty : QString(), true, nullptr));
+    QStringList libraries = kit::chooseLibraries(
+        accepted.contents(), {}, boardOnly ? thirdParty : QString(), true, nullptr);
+    // A library installed at another version than the kit would carry (after a rollback,
+    // say) is copied only when the teacher says so.
+    if (boardOnly) {
+        for (const kit::VersionDifference& difference :
+             kit::versionDifferences(accepted.contents(), libraries, thirdParty)) {
+            const platform::Message question{kit::describe(difference) +
+                                                 QStringLiteral("，仍要复制吗？"),
+                                             platform::MsgIcon::Question,
+                                             platform::MsgButtons::YesNo, platform::MsgAnswer::No};
+            if (platform::showMessage(m_owner, question) != platform::MsgAnswer::Yes)
+                libraries.removeAll(difference.library);
+        }
+    }
+    const QStringList files = kit::archiveFiles(accepted.contents(), libraries);
     kit::Hooks hooks;
     int index = 0;
     bool cancelled = false;
@@ -63,7 +75,7 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
             failed << QStringLiteral("%1（%2）").arg(file.file, file.reason);
     }
     QString summary =
-        cancelled ? QStringLiteral("已取消制作离线库包，已复制的文件保留在：%1\n").arg(*folder)
+        cancelled ? QStringLiteral("已取消制作离线库包，%1 中的离线库包未改动。\n").arg(*folder)
                   : QStringLiteral("离线库包已保存到：%1\n").arg(*folder);
     summary += QStringLiteral("已复制 %1 个文件，%2 个未变。").arg(copied.size()).arg(unchanged);
     // The names of what was copied, the first few of a long list.
