@@ -42,7 +42,7 @@ struct Answers : install::Questions
     {
         return false;
     }
-    bool confirmUnpack(const QString& library, const QString&,
+    bool confirmInstall(const QString& library, const QString&,
                        const QStringList& dependencies) override
     {
         confirmed << library + QStringLiteral(": ") + dependencies.join(QLatin1Char(','));
@@ -234,8 +234,8 @@ void TestDependencies::install_data()
     QTest::newRow("installed dependency left alone")
         << QStringList{"A"} << true << QStringList{"B"} << true << QStringList{"C", "A"}
         << QStringList{"A: C"} << QStringList{"C", "A"} << "";
-    QTest::newRow("declined: nothing unpacked")
-        << QStringList{"A"} << true << QStringList{} << false << QStringList{"B", "C", "A"}
+    QTest::newRow("declined: nothing downloaded")
+        << QStringList{"A"} << true << QStringList{} << false << QStringList{}
         << QStringList{"A: B,C"} << QStringList{} << "已取消安装";
     QTest::newRow("named again later: once")
         << QStringList{"A", "B"} << true << QStringList{} << true << QStringList{"B", "C", "A"}
@@ -251,7 +251,7 @@ void TestDependencies::install_data()
         << QStringList{} << "【Hub】的依赖库列表超过 254 字节";
     QTest::newRow("failed dependency stops its library")
         << QStringList{"Needy"} << true << QStringList{} << true << QStringList{"Damaged"}
-        << QStringList{} << QStringList{} << "依赖库【Damaged】未安装，因此未安装【Needy】";
+        << QStringList{"Needy: Damaged"} << QStringList{} << "依赖库【Damaged】未安装，因此未安装【Needy】";
 }
 
 void TestDependencies::install()

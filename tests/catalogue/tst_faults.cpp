@@ -241,8 +241,9 @@ void TestFaults::readOnlyDataFolder()
     f.boxes.clear();
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
     f.installFromList();
-    QVERIFY(f.boxes.texts().value(0).startsWith(
-        QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
+    QVERIFY2(f.boxes.texts().value(1).startsWith(
+                 QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")),
+             qPrintable(f.boxes.texts().join('|')));
 }
 
 void TestFaults::readOnlyBoardFolder()

@@ -45,7 +45,7 @@ CatalogueFetch::Result signedFetch(const QByteArray& body, const QString& key = 
     return fetched;
 }
 
-// Answers as the command line does; `beforeUnpack` runs where the window asks.
+// Answers as the command line does; `beforeUnpack` runs when unpacking starts.
 struct Answers : install::Questions
 {
     std::function<void()> beforeUnpack;
@@ -53,17 +53,20 @@ struct Answers : install::Questions
     {
         return false;
     }
-    bool confirmUnpack(const QString&, const QString&, const QStringList&) override
+    bool confirmInstall(const QString&, const QString&, const QStringList&) override
     {
-        if (beforeUnpack)
-            beforeUnpack();
         return true;
     }
     http::Result download(http::Transfer& transfer, const QString&) override
     {
         return http::runBlocking(transfer);
     }
-    foldertree::Progress unpacking(const QString&) override { return {}; }
+    foldertree::Progress unpacking(const QString&) override
+    {
+        if (beforeUnpack)
+            beforeUnpack();
+        return {};
+    }
 };
 
 } // namespace
@@ -311,7 +314,10 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk_data()
     QTest::addColumn<bool>("installed");
     QTest::newRow("checksum file deleted") << "delete sums" << true;
     QTest::newRow("checksum file replaced") << "replace sums" << true;
-    QTest::newRow("archive replaced before unpacking") << "replace archive" << false;
+    QTest::newRow("archive changed in place before unpacking") << "change archive" << false;
+    // As another run does it: the name now holds another file; this run unpacks the
+    // bytes it checked.
+    QTest::newRow("archive replaced by name before unpacking") << "replace archive" << true;
 }
 
 void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
@@ -338,10 +344,17 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
         testing::writeFile(paths.checksumCache(),
                            checksums::sha256("another server's archive") + "  Lib.zip\n");
     Answers answers;
-    if (meanwhile == QLatin1String("replace archive"))
+    if (meanwhile == QLatin1String("change archive"))
         answers.beforeUnpack = [&] {
             testing::writeFile(paths.archiveFile(QStringLiteral("Lib")),
                                library(QStringLiteral("Lib"), QStringLiteral("6.6")));
+        };
+    if (meanwhile == QLatin1String("replace archive"))
+        answers.beforeUnpack = [&] {
+            const QString other = paths.archiveFile(QStringLiteral("Lib")) + QStringLiteral(".x");
+            testing::writeFile(other, library(QStringLiteral("Lib"), QStringLiteral("6.6")));
+            QVERIFY(QFile::remove(paths.archiveFile(QStringLiteral("Lib"))));
+            QVERIFY(QFile::rename(other, paths.archiveFile(QStringLiteral("Lib"))));
         };
     QNetworkAccessManager network;
     libraryops::Place place{paths, server.base(), QStringLiteral("RWkey")};
@@ -352,6 +365,8 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
     const QString readme =
         varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt");
     QCOMPARE(QFileInfo::exists(readme), installed);
+    if (installed)
+        QVERIFY(testing::readFile(readme).contains("1.0")); // the bytes this run checked
     if (!installed) {
         QCOMPARE(results.first().step, install::Step::Verify);
         QVERIFY(!QFileInfo::exists(paths.archiveFile(QStringLiteral("Lib"))));

@@ -91,9 +91,10 @@ void TestNetworkInstall::install_data()
         << lib << libraryArchive(lib) << 200 << QList<int>{0} << QStringList{confirmation(lib)}
         << QStringList{} << false;
     QTest::newRow("archive missing on server")
-        << lib << Entries{} << 404 << QList<int>{}
-        << QStringList{QStringLiteral(
-               "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）")}
+        << lib << Entries{} << 404 << QList<int>{1}
+        << QStringList{confirmation(lib),
+                       QStringLiteral(
+                           "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）")}
         << QStringList{} << false;
     QTest::newRow("traversal entry")
         << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}
@@ -142,9 +143,12 @@ void TestNetworkInstall::install()
     QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/.."))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("ThirdParty")}); // no staging folder left behind
+    // Nothing is downloaded before the user says yes.
     QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QLatin1Char('/') + library +
                                QStringLiteral(".zip")),
-             status == 200);
+             status == 200 && answers.value(0) == 1);
+    if (answers.value(0) != 1)
+        QCOMPARE(f.server.hits(QLatin1Char('/') + library + QStringLiteral(".zip")), 0);
     QCOMPARE(f.launcher.launched().size(), std::size_t(launched ? 1 : 0));
     if (launched)
         QCOMPARE(f.launcher.launched().front().target, f.varnoa.exe());
@@ -209,9 +213,10 @@ void TestNetworkInstall::failedDownloadKeepsEarlierArchive()
         QStringLiteral("/DemoLib.zip"),
         {200, QByteArray(100000, 'z'), HttpServer::Response::Behaviour::CloseMidBody, {}});
     f.select(QStringLiteral("DemoLib"));
+    f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->networkInstall().Command6_Click();
-    QCOMPARE(f.boxes.texts().size(), 1);
-    QVERIFY(f.boxes.texts().first().startsWith(
+    QCOMPARE(f.boxes.texts().size(), 2);
+    QVERIFY(f.boxes.texts().last().startsWith(
         QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
     QCOMPARE(testing::readFile(archive), QByteArray("earlier archive"));
     QCOMPARE(QDir(f.program.archiveFolder()).entryList(QDir::Files | QDir::Hidden),
@@ -270,7 +275,7 @@ void TestNetworkInstall::dependenciesInTheWindow()
     f.boxes.answer(platform::MsgAnswer::Cancel);
     f.form->networkInstall().Command13_Click();
     QCOMPARE(f.boxes.texts(),
-             (QStringList{QStringLiteral("是否确定将【A】加入到【uno】库中？将同时安装：B、C"),
+             (QStringList{QStringLiteral("是否确定将【A】加入到【uno】库中？\n将同时安装：\nB、C"),
                           kInstalled, kOpenVarnoa}));
     QCOMPARE(testing::items(f.form->List3), (QStringList{"A", "B", "C"}));
 

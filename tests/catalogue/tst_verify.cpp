@@ -180,9 +180,10 @@ void TestVerify::server()
     f.boxes.answer(platform::MsgAnswer::Ok); // the install question
     f.form->networkInstall().Command6_Click();
     const QStringList texts = f.boxes.texts();
-    // An install asks first, then reports; a refused archive is reported before the question.
-    const QString outcome =
-        installMessage == QStringLiteral("安装成功") ? texts.value(1) : texts.value(0);
+    // An install asks first, then downloads and reports.
+    QVERIFY2(texts.value(0).startsWith(QStringLiteral("是否确定将【Lib】加入到")),
+             qPrintable(texts.join('|')));
+    const QString outcome = texts.value(1);
     QVERIFY2(outcome.startsWith(installMessage), qPrintable(texts.join('|')));
     const QString installed = f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib");
     const bool ok = installMessage == QStringLiteral("安装成功");

@@ -31,7 +31,7 @@ struct Answers : install::Questions
     {
         return false;
     }
-    bool confirmUnpack(const QString&, const QString&, const QStringList&) override { return true; }
+    bool confirmInstall(const QString&, const QString&, const QStringList&) override { return true; }
     http::Result download(http::Transfer& transfer, const QString&) override
     {
         return http::runBlocking(transfer);

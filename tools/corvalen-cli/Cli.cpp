@@ -84,7 +84,7 @@ public:
     {
         return m_force;
     }
-    bool confirmUnpack(const QString&, const QString&, const QStringList&) override { return true; }
+    bool confirmInstall(const QString&, const QString&, const QStringList&) override { return true; }
     http::Result download(http::Transfer& transfer, const QString& library) override
     {
         m_err << "正在下载 " << library << ".zip …\n";

@@ -102,20 +102,30 @@ public:
         const QStringList members = plan.extra + QStringList{name};
         m_handled << members;
         QList<LibraryResult> results;
+        // Every question comes before the first byte is downloaded: what cannot be
+        // installed here, the board fit, then the one confirmation.
+        for (const QString& member : members) {
+            std::optional<LibraryResult> refused = member == name ? std::nullopt : check(member);
+            if (!refused && !fitsBoard(member, m_thirdParty))
+                refused = ended(member, Step::BoardFit, m_boardRefusal);
+            if (refused) {
+                results << *refused;
+                if (member != name)
+                    results << dependencyFailed(name, member, *refused);
+                return results;
+            }
+        }
+        if (!m_questions.confirmInstall(name, m_job.board, plan.extra))
+            return {cancelledAt(name, Step::Confirm, QStringLiteral("已取消安装"))};
         // Everything is downloaded and checked before anything is unpacked.
         for (const QString& member : members) {
-            std::optional<LibraryResult> failed = member == name ? std::nullopt : check(member);
-            if (!failed)
-                failed = fetch(member);
-            if (failed) {
+            if (std::optional<LibraryResult> failed = fetch(member)) {
                 results << *failed;
                 if (member != name)
                     results << dependencyFailed(name, member, *failed);
                 return results;
             }
         }
-        if (!m_questions.confirmUnpack(name, m_job.board, plan.extra))
-            return {cancelledAt(name, Step::Confirm, QStringLiteral("已取消安装"))};
         for (const QString& member : members) {
             LibraryResult unpacked = unpack(member);
             results << unpacked;
@@ -160,12 +170,9 @@ private:
         return std::nullopt;
     }
 
-    // Board fit, download and check of one archive; nothing when it is ready to unpack.
+    // Download and check of one archive; nothing when it is ready to unpack.
     std::optional<LibraryResult> fetch(const QString& name)
     {
-        if (!fitsBoard(name, m_thirdParty))
-            return ended(name, Step::BoardFit, m_boardRefusal);
-
         const QString fileName = name + QStringLiteral(".zip");
         const QString archive = m_job.place.paths.archiveFile(name);
         const Downloaded got = downloadChecked(
@@ -213,18 +220,20 @@ private:
             return ended(name, Step::Verify, QStringLiteral("压缩包未经校验"));
         const std::unique_ptr<QFile> archive = std::move(held->second);
         m_checked.erase(held);
-        // Again, through the same open file: time has passed, and what is unpacked must be
-        // what was checked (another run replacing the name does not touch these bytes).
-        if (const QString wrong =
-                acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
-            !wrong.isEmpty()) {
-            QFile::remove(archive->fileName());
-            return ended(name, Step::Verify, wrong);
-        }
 
         unzip::Options options;
         options.libraryName = name;
         options.progress = m_questions.unpacking(name);
+        // Again, through the same open file, right before it is read: time has passed, and
+        // what is unpacked must be what was checked (another run replacing the file by its
+        // name does not touch these bytes; a change inside the file is caught here).
+        if (const QString wrong =
+                acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
+            !wrong.isEmpty()) {
+            m_questions.unpacked();
+            QFile::remove(archive->fileName());
+            return ended(name, Step::Verify, wrong);
+        }
         // The version an update replaces is kept for a rollback.
         options.keepReplaced = [this, &name](const QString& old) {
             return keptcopies::keep({m_job.place.paths, m_thirdParty, m_job.board}, name, old);

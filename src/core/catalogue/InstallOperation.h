@@ -29,7 +29,7 @@ enum class Step
     BoardFit,   // the library is not for this board and the answer was no
     Download,
     Verify,  // the archive does not match the accepted checksums
-    Confirm, // the user declined between download and unpack
+    Confirm, // the user declined before anything was downloaded
     Unpack,
     Done
 };
@@ -54,9 +54,9 @@ public:
     // The library's 适用板卡 does not name the board, and it is not installed there yet.
     virtual bool installDespiteBoard(const QString& library, const QString& boards,
                                      const QString& board) = 0;
-    // Between download and unpack; `dependencies` are the libraries installed with it.
-    virtual bool confirmUnpack(const QString& library, const QString& board,
-                               const QStringList& dependencies) = 0;
+    // Before anything is downloaded; `dependencies` are the libraries installed with it.
+    virtual bool confirmInstall(const QString& library, const QString& board,
+                                const QStringList& dependencies) = 0;
     // Runs the download of one archive to its end, showing its progress.
     virtual http::Result download(http::Transfer& transfer, const QString& library) = 0;
     // Progress of unpacking one archive (returning false cancels), and its end.
@@ -109,8 +109,9 @@ QString thirdPartyFolder(const QString& hostPath, const QString& board);
 bool isInstalled(const QString& thirdParty, const QString& library);
 
 // Installs the libraries of the job in order, each after the libraries it needs that the
-// board lacks (downloaded and checked first; unpacked, dependencies first, after one
-// confirmation); a dependency listed nowhere stops its library before any download. A
+// board lacks: every question first (board fit, one confirmation), then everything is
+// downloaded and checked, then unpacked, dependencies first; a dependency listed nowhere
+// stops its library before any download. A
 // library that fails keeps its installed copy and the others go on; a library whose
 // dependency failed is not installed. One result per library started, dependencies
 // included; a library already installed earlier in the run is not started again.

@@ -24,14 +24,17 @@ bool WindowInstallQuestions::installDespiteBoard(const QString& library, const Q
     return platform::showMessage(m_state.window(), question) == platform::MsgAnswer::Yes;
 }
 
-bool WindowInstallQuestions::confirmUnpack(const QString& library, const QString& board,
+bool WindowInstallQuestions::confirmInstall(const QString& library, const QString& board,
                                            const QStringList& dependencies)
 {
     if (!confirmEach)
         return true;
     QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+    // The list on a line of its own; the names joined by characters that do not let a
+    // line break inside a name.
     if (!dependencies.isEmpty())
-        question += QStringLiteral("将同时安装：") + dependencies.join(QStringLiteral("、"));
+        question += QStringLiteral("\n将同时安装：\n") +
+                    dependencies.join(QStringLiteral("、")).replace(QLatin1Char(' '), QChar(0x00A0));
     return platform::confirm(m_state.window(), question);
 }
 

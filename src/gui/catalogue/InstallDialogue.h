@@ -22,13 +22,13 @@ public:
 
     bool installDespiteBoard(const QString& library, const QString& boards,
                              const QString& board) override;
-    bool confirmUnpack(const QString& library, const QString& board,
+    bool confirmInstall(const QString& library, const QString& board,
                        const QStringList& dependencies) override;
     http::Result download(http::Transfer& transfer, const QString& library) override;
     foldertree::Progress unpacking(const QString& library) override;
     void unpacked() override;
 
-    // 全部更新 asks once for the whole list: no question between download and unpack.
+    // 全部更新 asks once for the whole list: no question for each library.
     bool confirmEach = true;
 
 private:
