@@ -63,6 +63,11 @@ private slots:
     void retries_data();
     void retries();
     void retryAfterIsHonoured();
+    void retryTexts_data();
+    void retryTexts();
+    void retriesAreSpread();
+    void refusedIsTriedOnceMoreQuickly();
+    void deadlineBoundsEverything();
     void whatIsTriedAgain_data();
     void whatIsTriedAgain();
     void failedCheckNeverReplacesTheArchive();
@@ -212,7 +217,86 @@ void TestDownload::retryAfterIsHonoured()
     // At most a minute, whatever the server asks.
     http::Options options = quick();
     QCOMPARE(options.maxRetryAfterMs, 60000);
-    QCOMPARE(http::retryText(2, 3), QStringLiteral("连接中断，正在重试（2/3）…"));
+}
+
+void TestDownload::retryTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("busy, with the wait")
+        << 429 << 11200 << QStringLiteral("服务器繁忙，12 秒后重试（2/3）…");
+    QTest::newRow("503") << 503 << 300 << QStringLiteral("服务器繁忙，1 秒后重试（2/3）…");
+    QTest::newRow("silent") << -int(QNetworkReply::OperationCanceledError) << 1000
+                            << QStringLiteral("无响应，正在重试（2/3）…");
+    QTest::newRow("refused") << -int(QNetworkReply::ConnectionRefusedError) << 500
+                             << QStringLiteral("服务器拒绝连接，正在重试（2/3）…");
+    QTest::newRow("break") << -int(QNetworkReply::RemoteHostClosedError) << 1000
+                           << QStringLiteral("连接中断，正在重试（2/3）…");
+}
+
+void TestDownload::retryTexts()
+{
+    QFETCH(int, code);
+    QFETCH(int, waitMs);
+    QFETCH(QString, text);
+    QCOMPARE(http::retryText(2, 3, waitMs, code), text);
+}
+
+// Retries wait from half to one and a half times their step, at random: forty clients
+// that failed together do not come back together.
+void TestDownload::retriesAreSpread()
+{
+    HttpServer server;
+    HttpServer::Response response{200, "the archive"};
+    response.failures = 1000;
+    response.failureStatus = 503;
+    server.route(QStringLiteral("/Lib.zip"), response);
+    QTemporaryDir dir;
+    http::Options options = quick();
+    options.retryDelaysMs = {200};
+    QList<int> waits;
+    for (int client = 0; client < 8; ++client)
+        waits << fetch(server, dir.filePath(QStringLiteral("Lib.zip")), options).waits;
+    QCOMPARE(waits.size(), 8);
+    std::sort(waits.begin(), waits.end());
+    QVERIFY2(waits.first() >= 100 && waits.last() <= 300, qPrintable(QString::number(waits.last())));
+    QVERIFY2(waits.last() - waits.first() >= 20, "all clients waited alike");
+}
+
+void TestDownload::refusedIsTriedOnceMoreQuickly()
+{
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    http::Options options; // the program's own waits: 1 s, 3 s, 9 s
+    options.retryDelaysMs = {1000, 3000, 9000};
+    http::Transfer transfer(network, QUrl(refusedBase() + QStringLiteral("Lib.zip")),
+                            dir.filePath(QStringLiteral("Lib.zip")), options);
+    QList<int> waits;
+    connect(&transfer, &http::Transfer::retrying, this,
+            [&](int, int, int waitMs, int) { waits << waitMs; });
+    const http::Result result = http::runBlocking(transfer);
+    QCOMPARE(result.code, -int(QNetworkReply::ConnectionRefusedError));
+    QCOMPARE(result.retries, 1);
+    QCOMPARE(waits.size(), 1);
+    QVERIFY2(waits.first() <= 500, qPrintable(QString::number(waits.first())));
+}
+
+// A deadline bounds the tries and the waits together: a silent server is given up on in time.
+void TestDownload::deadlineBoundsEverything()
+{
+    HttpServer server;
+    server.route(QStringLiteral("/KU.txt"), {200, "x", HttpServer::Response::Behaviour::Stall, {}});
+    QNetworkAccessManager network;
+    http::Options options;
+    options.timeoutMs = 60000;
+    options.retryDelaysMs = {100, 100, 100};
+    options.deadline = QDeadlineTimer(1500);
+    http::Transfer transfer(network, QUrl(server.base() + QStringLiteral("KU.txt")), options);
+    const http::Result result = http::runBlocking(transfer);
+    // The one try ended with the deadline; no retry was left time to start.
+    QCOMPARE(result.code, -int(QNetworkReply::OperationCanceledError));
+    QCOMPARE(result.retries, 0);
 }
 
 void TestDownload::whatIsTriedAgain_data()

@@ -81,6 +81,7 @@ private slots:
     void budgets();
     void unchangedCatalogueIsNotFetchedAgain();
     void olderCatalogueOnTheFirstServerFallsThrough();
+    void silentFirstServerHandsOverInTime();
     void checksumsComeFromTheRunNotTheDisk_data();
     void checksumsComeFromTheRunNotTheDisk();
 };
@@ -306,6 +307,41 @@ void TestInstallOperation::olderCatalogueOnTheFirstServerFallsThrough()
     QCOMPARE(fetch.result().url, QUrl(current.base() + QStringLiteral("KU.txt")));
     QVERIFY(acceptance::accept(paths, fetch.result(), true, accepted).ok());
     QCOMPARE(accepted.catalogue, newer);
+}
+
+// With a time budget, a first address that never answers hands over to the next within its
+// share, with each retry and the handover reported.
+void TestInstallOperation::silentFirstServerHandsOverInTime()
+{
+    HttpServer silent, current;
+    silent.route(QStringLiteral("/KU.txt"),
+                 {200, "x", HttpServer::Response::Behaviour::Stall, {}});
+    const QByteArray body = catalogueOf(QStringLiteral("2026年12月1日"), QStringLiteral("1.0"));
+    current.serve(QStringLiteral("/KU.txt"), body);
+    QNetworkAccessManager network;
+    http::Options options;
+    options.timeoutMs = 60000; // a download's stall limit: the budget ends the try sooner
+    options.retryDelaysMs = {200, 200, 200};
+    CatalogueFetch fetch(network, QUrl(silent.base() + QStringLiteral("KU.txt")), {}, options,
+                         nullptr, {QUrl(current.base() + QStringLiteral("KU.txt"))});
+    fetch.setTimeBudget(6000);
+    QStringList said;
+    connect(&fetch, &CatalogueFetch::retrying, this, [&](const QString& text) { said << text; });
+    connect(&fetch, &CatalogueFetch::addressFailed, this,
+            [&](const QUrl& url, const QString& reason) {
+                said << url.toString() + QLatin1Char(' ') + reason;
+            });
+    QEventLoop loop;
+    QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
+    fetch.start();
+    loop.exec();
+    QVERIFY(fetch.result().catalogue.ok);
+    QCOMPARE(fetch.result().catalogue.body, body);
+    QCOMPARE(fetch.result().url, QUrl(current.base() + QStringLiteral("KU.txt")));
+    QVERIFY2(said.last().startsWith(silent.base() + QStringLiteral("KU.txt 错误代码：-5")),
+             qPrintable(said.join('|')));
+    for (const QString& retry : said.mid(0, said.size() - 1))
+        QVERIFY2(retry.startsWith(QStringLiteral("无响应，正在重试")), qPrintable(retry));
 }
 
 void TestInstallOperation::checksumsComeFromTheRunNotTheDisk_data()

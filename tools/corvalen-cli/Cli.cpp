@@ -104,8 +104,9 @@ public:
                 sinceLine.restart();
             }
         });
-        QObject::connect(&transfer, &http::Transfer::retrying, [&](int retry, int of, int) {
-            m_err << (terminal ? "\r" : "") << http::retryText(retry, of) << '\n';
+        QObject::connect(&transfer, &http::Transfer::retrying,
+                         [&](int retry, int of, int waitMs, int code) {
+            m_err << (terminal ? "\r" : "") << http::retryText(retry, of, waitMs, code) << '\n';
             m_err.flush();
         });
         const http::Result result = http::runBlocking(transfer);
@@ -493,6 +494,20 @@ private:
                              server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
                              m_place.publicKey, options, nullptr, fallbacks);
         fetch.setConditional(acceptance::conditional(m_paths));
+        // With a cached catalogue to say something about, a silent server is not waited
+        // for minutes.
+        if (QFileInfo(m_paths.catalogueCache()).size() > 0)
+            fetch.setTimeBudget(30000);
+        QObject::connect(&fetch, &CatalogueFetch::retrying, [this](const QString& text) {
+            m_err << text << '\n';
+            m_err.flush();
+        });
+        QObject::connect(&fetch, &CatalogueFetch::addressFailed,
+                         [this](const QUrl& url, const QString& reason) {
+                             m_err << "库服务器 " << url.toString() << " 无法使用（" << reason
+                                   << "），改用下一个地址\n";
+                             m_err.flush();
+                         });
         fetch.setJudge([this](const CatalogueFetch::Result& fetched) {
             return acceptance::judge(m_paths, fetched, !m_place.publicKey.isEmpty()).reason;
         });

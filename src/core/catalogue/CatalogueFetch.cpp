@@ -20,6 +20,14 @@ void CatalogueFetch::start()
     m_result.url = m_url;
     m_result.publicKey = m_publicKey;
     m_usedCache = false;
+    if (m_budgetMs > 0) {
+        if (!m_overallStarted)
+            m_overall.setRemainingTime(m_budgetMs);
+        m_overallStarted = true;
+        // What is left goes in equal shares to this address and those still to ask.
+        m_addressDeadline.setRemainingTime(qMax<qint64>(1, m_overall.remainingTime()) /
+                                           (1 + m_fallbacks.size()));
+    }
     get(QString(), &CatalogueFetch::catalogueArrived);
 }
 
@@ -43,8 +51,13 @@ void CatalogueFetch::get(const QString& file, void (CatalogueFetch::*next)())
         if (!lastModified.isEmpty())
             options.headers.append({"If-Modified-Since", lastModified});
     }
+    options.deadline = m_addressDeadline;
     m_transfer = std::make_unique<http::Transfer>(m_manager, url, options);
     connect(m_transfer.get(), &http::Transfer::finished, this, next);
+    connect(m_transfer.get(), &http::Transfer::retrying, this,
+            [this](int retry, int of, int waitMs, int code) {
+                emit retrying(http::retryText(retry, of, waitMs, code));
+            });
     m_transfer->start();
 }
 
@@ -150,6 +163,12 @@ void CatalogueFetch::done(const QString& refused)
         (!m_result.catalogue.ok && !m_result.catalogue.cancelled()) ||
         (m_result.catalogue.ok && !catalogue::looksLikeCatalogue(m_result.catalogue.body));
     if (unusable && !m_fallbacks.isEmpty()) {
+        const QString reason =
+            !m_result.refused.isEmpty() ? m_result.refused
+            : judged                    ? m_judge(m_result)
+            : !m_result.catalogue.ok    ? http::errorLine(m_result.catalogue)
+                                        : QStringLiteral("不是库列表");
+        emit addressFailed(m_url, reason);
         m_url = m_fallbacks.takeFirst();
         start();
         return;

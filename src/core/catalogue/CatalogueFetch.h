@@ -3,6 +3,7 @@
 #include "catalogue/Checksums.h"
 #include "catalogue/HttpTransfer.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPair>
@@ -63,12 +64,21 @@ public:
                    http::Options options, QObject* parent = nullptr, QList<QUrl> fallbacks = {});
     ~CatalogueFetch() override;
 
+    // Bounds the whole fetch, every address and retry included (with a cached catalogue to
+    // fall back on: a silent server must not keep the window waiting for minutes). Each
+    // address gets its share, so a silent first one hands over to the next in time.
+    void setTimeBudget(int milliseconds) { m_budgetMs = milliseconds; }
+
     void start();
     void abort();
     const Result& result() const { return m_result; }
 
 signals:
     void finished();
+    // A try of the current address failed and another follows (text: http::retryText).
+    void retrying(const QString& text);
+    // `url` would not do (`reason`); the next address is asked.
+    void addressFailed(const QUrl& url, const QString& reason);
 
 private:
     void get(const QString& file, void (CatalogueFetch::*next)());
@@ -89,5 +99,9 @@ private:
     std::unique_ptr<http::Transfer> m_transfer;
     Result m_result;
     bool m_usedCache = false;       // a file of this try came from the cache after a 304
+    int m_budgetMs = 0;             // 0: no bound
+    QDeadlineTimer m_overall{QDeadlineTimer::Forever};
+    bool m_overallStarted = false;
+    QDeadlineTimer m_addressDeadline{QDeadlineTimer::Forever};
     bool m_askedUnconditionally = false;
 };

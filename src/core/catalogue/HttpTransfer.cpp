@@ -193,7 +193,9 @@ void Transfer::attempt()
     m_decoder.reset();
     m_restart = false;
     QNetworkRequest request(m_url);
-    request.setTransferTimeout(m_options.timeoutMs);
+    const qint64 left = m_options.deadline.remainingTime(); // -1: none
+    request.setTransferTimeout(
+        left < 0 ? m_options.timeoutMs : int(qMax<qint64>(1, qMin<qint64>(m_options.timeoutMs, left))));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
@@ -375,9 +377,20 @@ bool isTransient(int code)
     }
 }
 
-QString retryText(int retry, int of)
+QString retryText(int retry, int of, int waitMs, int code)
 {
-    return QStringLiteral("连接中断，正在重试（%1/%2）…").arg(retry).arg(of);
+    const QString count = QStringLiteral("（%1/%2）…").arg(retry).arg(of);
+    if (code == 429 || code == 503)
+        return QStringLiteral("服务器繁忙，%1 秒后重试").arg(qMax(1, (waitMs + 999) / 1000)) + count;
+    switch (static_cast<QNetworkReply::NetworkError>(-code)) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("无响应，正在重试") + count;
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务器拒绝连接，正在重试") + count;
+    default:
+        return QStringLiteral("连接中断，正在重试") + count;
+    }
 }
 
 // Schedules the next attempt after a transient failure; false when none is left.
@@ -386,13 +399,28 @@ bool Transfer::retryLater(int httpStatus)
     if (m_result.code == kCancelled || !isTransient(m_result.code) ||
         m_result.retries >= m_options.retryDelaysMs.size())
         return false;
-    int waitMs = m_options.retryDelaysMs.at(m_result.retries);
+    // A refused connection is tried once more, soon: nothing listens there.
+    const bool refused =
+        m_result.code == -static_cast<int>(QNetworkReply::ConnectionRefusedError);
+    if (refused && m_result.retries >= 1)
+        return false;
+    // Spread at random (half to one and a half times the step), so clients that failed
+    // together do not come back together.
+    const int step = m_options.retryDelaysMs.at(m_result.retries);
+    int waitMs = step / 2 + int(QRandomGenerator::global()->bounded(qMax(1, step)));
+    if (refused)
+        waitMs = qMin(waitMs, 500);
     if ((httpStatus == 429 || httpStatus == 503) && m_reply) {
         bool ok = false;
         const int seconds = m_reply->rawHeader("Retry-After").trimmed().toInt(&ok);
         if (ok && seconds >= 0)
             waitMs = int(qMin<qint64>(qint64(seconds) * 1000, m_options.maxRetryAfterMs));
     }
+    // No retry that would start after the transfer's time is up.
+    const qint64 left = m_options.deadline.remainingTime();
+    if (left >= 0 && left < waitMs + 1000)
+        return false;
+    const int failure = m_result.code;
     ++m_result.retries;
     if (m_part) {
         m_part->flush();
@@ -403,7 +431,7 @@ bool Transfer::retryLater(int httpStatus)
     m_result.code = 0;
     m_result.errorText.clear();
     m_result.body.clear();
-    emit retrying(m_result.retries, int(m_options.retryDelaysMs.size()), waitMs);
+    emit retrying(m_result.retries, int(m_options.retryDelaysMs.size()), waitMs, failure);
     if (!m_wait) {
         m_wait = new QTimer(this);
         m_wait->setSingleShot(true);

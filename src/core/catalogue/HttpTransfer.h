@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QList>
@@ -37,6 +38,9 @@ struct Options
     // The wait before each retry; as many retries as entries (1 s, 3 s, 9 s).
     QList<int> retryDelaysMs = defaultRetryDelays();
     int maxRetryAfterMs = 60000; // a server's Retry-After is honoured up to this
+    // When the whole transfer must be over, tries and waits included (a catalogue fetch
+    // with a cached list to fall back on): no try outlasts it and no retry starts past it.
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
     // Checks a finished file download before it replaces the target: empty when it
     // passes, otherwise why (the download is then deleted: kVerifyError).
     std::function<QString(const QString& path)> verify;
@@ -90,8 +94,8 @@ public:
 signals:
     // `received` of `total` (-1: unknown), a resumed part included.
     void progress(qint64 received, qint64 total);
-    // Retry `retry` of `of` starts in `waitMs` milliseconds.
-    void retrying(int retry, int of, int waitMs);
+    // Retry `retry` of `of` starts in `waitMs` milliseconds, after a failure with `code`.
+    void retrying(int retry, int of, int waitMs, int code);
     void finished();
 
 private:
@@ -145,8 +149,9 @@ QString certificateProblem(const Result& result);
 // 5xx, 408 and 429.
 bool isTransient(int code);
 
-// "连接中断，正在重试（2/3）…"
-QString retryText(int retry, int of);
+// What a retry is for people, by the failure before it: "服务器繁忙，12 秒后重试（2/3）…",
+// "无响应，正在重试（2/3）…", "连接中断，正在重试（2/3）…".
+QString retryText(int retry, int of, int waitMs = 0, int code = 0);
 
 // The code and its meaning for a message: "错误代码：-3（无法解析服务器地址）".
 QString errorLine(const Result& result);

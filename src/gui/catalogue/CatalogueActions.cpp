@@ -150,6 +150,9 @@ void CatalogueActions::cancelFetch()
         m_transfer->abort(); // finishes as cancelled
 }
 
+// About half a minute in all, every address and retry included.
+constexpr int kFetchBudgetWithCacheMs = 30000;
+
 void CatalogueActions::fetch(Mode mode)
 {
     http::Options options;
@@ -167,6 +170,11 @@ void CatalogueActions::fetch(Mode mode)
                                                   options, nullptr, fallbacks);
     // Unchanged files are not fetched again (304); they are checked all the same.
     m_transfer->setConditional(acceptance::conditional(m_state.paths()));
+    // With a cached list in use, a silent server does not keep the frame waiting long.
+    if (!m_state.accepted().catalogue.isEmpty())
+        m_transfer->setTimeBudget(kFetchBudgetWithCacheMs);
+    QObject::connect(m_transfer.get(), &CatalogueFetch::retrying, m_state.window(),
+                     [this](const QString& text) { m_controls.FetchState->setText(text); });
     const DataPaths paths = m_state.paths();
     const bool keyed = !m_state.publicKey().isEmpty();
     m_transfer->setJudge([paths, keyed](const CatalogueFetch::Result& fetched) {

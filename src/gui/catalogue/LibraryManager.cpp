@@ -67,8 +67,8 @@ public:
             &transfer, &http::Transfer::progress, &loop, [&](qint64 received, qint64 total) {
                 m_overall.setLabelText(m_heading + QLatin1Char('\n') + meter.line(received, total));
             });
-        QObject::connect(&transfer, &http::Transfer::retrying, &loop, [&](int retry, int of, int) {
-            m_overall.setLabelText(m_heading + QLatin1Char('\n') + http::retryText(retry, of));
+        QObject::connect(&transfer, &http::Transfer::retrying, &loop, [&](int retry, int of, int waitMs, int code) {
+            m_overall.setLabelText(m_heading + QLatin1Char('\n') + http::retryText(retry, of, waitMs, code));
         });
         QObject::connect(&m_overall, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
         transfer.start();

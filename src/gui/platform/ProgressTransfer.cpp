@@ -46,8 +46,8 @@ http::Result runWithProgress(QWidget* owner, http::Transfer& transfer, const QSt
                 dialog.setValue(static_cast<int>(qMin<qint64>(received, INT_MAX)));
             dialog.setLabelText(label + QLatin1Char('\n') + meter.line(received, total));
         });
-    QObject::connect(&transfer, &http::Transfer::retrying, &dialog, [&](int retry, int of, int) {
-        dialog.setLabelText(label + QLatin1Char('\n') + http::retryText(retry, of));
+    QObject::connect(&transfer, &http::Transfer::retrying, &dialog, [&](int retry, int of, int waitMs, int code) {
+        dialog.setLabelText(label + QLatin1Char('\n') + http::retryText(retry, of, waitMs, code));
     });
     QObject::connect(&dialog, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
     dialog.show();
