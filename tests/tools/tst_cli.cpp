@@ -232,8 +232,8 @@ void TestCli::listShowsStatuses()
     m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("Led"), QStringLiteral("1.0"));
     const Run r = run({QStringLiteral("list"), QStringLiteral("--board"), QStringLiteral("uno")});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QStringLiteral(
-                        "舵机\t2.0\t可更新\t1.0\nLed\t1.0\t已安装\t1.0\nBroken\t1.0\t未安装\t\n"));
+    QCOMPARE(r.out, QStringLiteral("库名\t网络版本\t状态\t本机版本\n"
+                                   "舵机\t2.0\t可更新\t1.0\nLed\t1.0\t已安装\t1.0\nBroken\t1.0\t未安装\t\n"));
 }
 
 void TestCli::installGoodAndBad()
@@ -259,7 +259,7 @@ void TestCli::updateInstallsWhatIsOutdated()
     m_varnoa->addLibrary(QStringLiteral("uno"), QStringLiteral("舵机"), QStringLiteral("1.0"));
     const Run r = run({QStringLiteral("update"), QStringLiteral("--board"), QStringLiteral("uno")});
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QStringLiteral("已安装\t舵机\n"));
+    QCOMPARE(r.out, QStringLiteral("已更新\t舵机\t1.0 → 2.0\n"));
     QVERIFY(testing::readFile(m_varnoa->thirdParty(QStringLiteral("uno")) +
                               QStringLiteral("/舵机/readme.txt"))
                 .contains("2.0"));
@@ -424,7 +424,12 @@ void TestCli::helpAndErrors_data()
     QTest::newRow("version") << QStringList{"--version"} << 0 << "corvalen-cli "
                              << "";
     QTest::newRow("unknown command") << QStringList{"fly"} << 2 << ""
-                                     << "无法识别的命令或参数：fly";
+                                     << "无法识别的命令：fly\n见 corvalen-cli --help\n";
+    QTest::newRow("install without a name")
+        << QStringList{"install"} << 2 << ""
+        << "install 缺少库名，例如：corvalen-cli install 舵机驱动\n见 corvalen-cli --help\n";
+    QTest::newRow("list given names") << QStringList{"list", "Led"} << 2 << ""
+                                      << "list 不接受库名：Led\n";
     QTest::newRow("mirror without its folder") << QStringList{"mirror"} << 2 << ""
                                                << "请用 --to 指定离线库包的文件夹";
     QTest::newRow("option without its value")
@@ -442,6 +447,10 @@ void TestCli::helpAndErrors()
     QCOMPARE(r.status, status);
     QVERIFY2(r.out.contains(out), qPrintable(r.out));
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    // A usage error is one line and where to read more, never the whole help.
+    if (status == 2)
+        QVERIFY2(r.err.count(QLatin1Char('\n')) <= 2 && !r.err.contains(QStringLiteral("用法")),
+                 qPrintable(r.err));
 }
 
 void TestCli::severalServers_data()

@@ -231,6 +231,9 @@ public:
             return kUsage;
         const QString folder = withBoard ? thirdParty(board) : QString();
         QList<Row> rows;
+        if (!m_options.json)
+            m_out << (withBoard ? QStringLiteral("库名\t网络版本\t状态\t本机版本\n")
+                                : QStringLiteral("库名\t网络版本\n"));
         for (const libraryops::Entry& entry : libraryops::entries(m_accepted.contents(), folder)) {
             if (m_options.json) {
                 rows << row(entry, withBoard ? board : QString());
@@ -251,11 +254,15 @@ public:
         if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
         const auto listed = libraryops::entries(m_accepted.contents(), thirdParty(m_options.board));
+        QHash<QString, QString> change; // of an update: "2.3 → 2.4"
         if (m_options.command == QLatin1String("update")) {
             names.clear();
             for (const libraryops::Entry& entry : listed) {
-                if (entry.status == libraryops::Status::Updatable)
-                    names << entry.name;
+                if (entry.status != libraryops::Status::Updatable)
+                    continue;
+                names << entry.name;
+                change.insert(entry.name,
+                              QStringLiteral("%1 → %2").arg(entry.localVersion, entry.remoteVersion));
             }
             if (names.isEmpty())
                 m_err << "没有可更新的库。\n";
@@ -282,7 +289,9 @@ public:
                 rows << done;
                 continue;
             }
-            if (result.ok)
+            if (result.ok && change.contains(result.name))
+                m_out << "已更新\t" << result.name << '\t' << change.value(result.name) << '\n';
+            else if (result.ok)
                 m_out << "已安装\t" << result.name << '\n';
             else
                 m_out << "失败\t" << result.name << '\t' << reason << '\n';
@@ -570,6 +579,9 @@ private:
 
 } // namespace
 
+// The last line of every usage error.
+const char* const kSeeHelp = "见 corvalen-cli --help\n";
+
 int run(const QStringList& arguments, const QString& programFolder, QTextStream& out,
         QTextStream& err)
 {
@@ -594,7 +606,7 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
                                 a == QLatin1String("--server") || a == QLatin1String("--to");
         if (takesValue &&
             (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))) {
-            err << "选项缺少值：" << a << "\n\n" << help();
+            err << "选项缺少值：" << a << '\n' << kSeeHelp;
             return kUsage;
         }
     }
@@ -604,8 +616,8 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
         for (const QString& name : unknown)
             named << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         err << "无法识别的参数："
-            << (named.isEmpty() ? parser.errorText() : named.join(QLatin1Char(' '))) << "\n\n"
-            << help();
+            << (named.isEmpty() ? parser.errorText() : named.join(QLatin1Char(' '))) << '\n'
+            << kSeeHelp;
         return kUsage;
     }
     Options options;
@@ -648,10 +660,22 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
     if (options.command == QLatin1String("rollback") && options.names.size() == 1)
         return session.rollback(options.names.first());
-    err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
-                                      : QStringLiteral("无法识别的命令或参数：") + options.command)
-        << "\n\n"
-        << help();
+    // One line that says what is wrong, and where the rest is.
+    static const QHash<QString, QString> needsNames{
+        {QStringLiteral("install"), QStringLiteral("install 缺少库名，例如：corvalen-cli install 舵机驱动")},
+        {QStringLiteral("remove"), QStringLiteral("remove 缺少库名，例如：corvalen-cli remove 舵机驱动")},
+        {QStringLiteral("rollback"), QStringLiteral("rollback 需要一个库名，例如：corvalen-cli rollback 舵机驱动")}};
+    static const QStringList takesNoNames{QStringLiteral("boards"), QStringLiteral("list"),
+                                          QStringLiteral("update")};
+    if (needsNames.contains(options.command))
+        err << needsNames.value(options.command) << '\n';
+    else if (takesNoNames.contains(options.command))
+        err << options.command << " 不接受库名：" << options.names.join(QLatin1Char(' ')) << '\n';
+    else
+        err << (options.command.isEmpty() ? QStringLiteral("缺少命令。")
+                                          : QStringLiteral("无法识别的命令：") + options.command)
+            << '\n';
+    err << kSeeHelp;
     return kUsage;
 }
 
