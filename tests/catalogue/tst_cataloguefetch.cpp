@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +45,7 @@ class TestCatalogueFetch : public QObject
 private slots:
     void fetch_data();
     void fetch();
+    void missingKitFolderIsNamed();
     void validFetchFillsEverything();
     void refreshTwiceGivesNoDuplicatesAndSameCache();
     void versionQuestion_data();
@@ -271,25 +273,26 @@ void TestCatalogueFetch::fetch_data()
         QTest::addRow("%s: valid", mode) << refresh << "valid" << done << true;
         QTest::addRow("%s: body without announcement", mode)
             << refresh << "noAnnouncement"
-            << QStringList{kUpdateFailed + QStringLiteral("\n库服务器返回的不是库列表")} << false;
+            << QStringList{kUpdateFailed + QStringLiteral("\n库服务器返回的不是库列表\n地址：*")}
+            << false;
         QTest::addRow("%s: 404 error page holding the key", mode)
             << refresh << "404"
             << QStringList{kUpdateFailed +
-                           QStringLiteral("\n错误代码：404（服务器上没有这个文件）")}
+                           QStringLiteral("\n错误代码：404（服务器上没有这个文件）\n地址：*")}
             << false;
         QTest::addRow("%s: 500", mode)
             << refresh << "500"
-            << QStringList{kUpdateFailed + QStringLiteral("\n错误代码：500（服务器出错）")}
+            << QStringList{kUpdateFailed + QStringLiteral("\n错误代码：500（服务器出错）\n地址：*")}
             << false;
         QTest::addRow("%s: connection refused", mode)
             << refresh << "refused"
-            << QStringList{trap + QStringLiteral("\n错误代码：-1（服务器拒绝连接）")} << false;
+            << QStringList{trap + QStringLiteral("\n错误代码：-1（服务器拒绝连接）\n地址：*")} << false;
         QTest::addRow("%s: server stalls", mode)
             << refresh << "stall"
-            << QStringList{trap + QStringLiteral("\n错误代码：-5（连接超时）")} << false;
+            << QStringList{trap + QStringLiteral("\n错误代码：-5（连接超时）\n地址：*")} << false;
         QTest::addRow("%s: closes mid-body", mode)
             << refresh << "closeMidBody"
-            << QStringList{trap + QStringLiteral("\n错误代码：-2（连接被服务器关闭）")} << false;
+            << QStringList{trap + QStringLiteral("\n错误代码：-2（连接被服务器关闭）\n地址：*")} << false;
         QTest::addRow("%s: cache folder deleted: made again", mode)
             << refresh << "noCacheFolder" << done << true;
         QTest::addRow("%s: cache folder cannot be made", mode)
@@ -357,6 +360,22 @@ void TestCatalogueFetch::fetch()
     if (!noFolder || cached)
         QCOMPARE(testing::readFile(program.cacheFile()), cached ? body + "\r\n" : previous);
     QCOMPARE(form.List2->count(), cached ? 2 : 0);
+}
+
+// A kit on a USB stick that is not plugged in: the message names the kit, not the network.
+void TestCatalogueFetch::missingKitFolderIsNamed()
+{
+    testing::TempProgram program;
+    QTemporaryDir dir;
+    const QString kit = testing::native(dir.filePath(QStringLiteral("ku"))) + QDir::separator();
+    program.setSetting(QStringLiteral("kuDizhi"), kit);
+    testing::ScriptedMessages boxes;
+    Form1 form(program.folder());
+    form.catalogue().setCatalogueUrl(form.state().libraryServerBase() + QStringLiteral("KU.txt"));
+    form.catalogue().refreshCatalogue();
+    testing::waitForCatalogue(form);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("找不到离线库包【%1KU.txt】，请插入U盘或检查路径")
+                                            .arg(kit)});
 }
 
 void TestCatalogueFetch::validFetchFillsEverything()

@@ -164,7 +164,9 @@ void TestFaults::misbehavingCatalogueServer()
     f.server.route(QStringLiteral("/KU.txt"), response);
     f.form->catalogue().fetchAtStartup();
     testing::waitForCatalogue(*f.form);
-    QCOMPARE(f.boxes.texts(), QStringList{message});
+    // The message names the address it tried.
+    QCOMPARE(f.boxes.texts(),
+             QStringList{message + QStringLiteral("\n地址：") + f.server.base() + QStringLiteral("KU.txt")});
     QVERIFY(!f.form->Label2->isHidden());
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
     QCOMPARE(testing::readFile(f.program.settingsFile()), f.settingsBefore);

@@ -1,3 +1,4 @@
+#include "catalogue/Checksums.h"
 #include "catalogue/LibraryInfoPanel.h"
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using zipmaker::Entry;
@@ -61,6 +63,8 @@ private slots:
     void reinstallOverwritesAndKeepsExtraFiles();
     void dependenciesInTheWindow();
     void rollbackInThePanel();
+    void kitMessagesNameTheKit_data();
+    void kitMessagesNameTheKit();
 };
 
 void TestNetworkInstall::install_data()
@@ -94,7 +98,7 @@ void TestNetworkInstall::install_data()
         << lib << Entries{} << 404 << QList<int>{1}
         << QStringList{confirmation(lib),
                        QStringLiteral(
-                           "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）")}
+                           "库文件下载失败！请检查网络后重试！错误代码：404（服务器上没有这个文件）\n地址：*")}
         << QStringList{} << false;
     QTest::newRow("traversal entry")
         << lib << Entries{zipmaker::file("DemoLib/a", "a"), zipmaker::file("../../evil", "e")}
@@ -334,6 +338,40 @@ void TestNetworkInstall::rollbackInThePanel()
     // The version rolled back from is kept in turn.
     QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));
     QVERIFY(!f.form->Rollback->isHidden());
+}
+
+void TestNetworkInstall::kitMessagesNameTheKit_data()
+{
+    QTest::addColumn<QString>("kitCase");
+    QTest::addColumn<QString>("message"); // with <kit> for the kit folder, native
+    QTest::newRow("library the kit does not hold")
+        << "missing" << QStringLiteral("离线库包里没有【DemoLib.zip】（<kit>）");
+    QTest::newRow("archive damaged on the stick")
+        << "tampered" << QStringLiteral("离线库包 <kit> 中的文件已损坏或被替换，请重新制作离线库包后重试。");
+}
+
+// A kit on a USB stick is the server: what goes wrong is said about the kit, not the network.
+void TestNetworkInstall::kitMessagesNameTheKit()
+{
+    QFETCH(QString, kitCase);
+    QFETCH(QString, message);
+    Fixture f;
+    QTemporaryDir kit;
+    const QByteArray archive = zipmaker::build(libraryArchive(QStringLiteral("DemoLib")));
+    checksums::List sums;
+    sums.sha256.insert(QStringLiteral("DemoLib.zip"), checksums::sha256(archive));
+    if (kitCase == QLatin1String("tampered"))
+        testing::writeFile(kit.filePath(QStringLiteral("DemoLib.zip")), "not what was published");
+    f.program.setSetting(QStringLiteral("kuDizhi"), testing::native(kit.path()) + QDir::separator());
+    acceptance::Accepted accepted = f.form->state().accepted();
+    accepted.sums = sums;
+    f.form->state().setAccepted(accepted);
+    f.select(QStringLiteral("DemoLib"));
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.form->networkInstall().Command13_Click();
+    const QString expected = QString(message).replace(QStringLiteral("<kit>"), testing::native(kit.path()));
+    QVERIFY2(f.boxes.texts().join('|').contains(expected), qPrintable(f.boxes.texts().join('|')));
+    QVERIFY(!f.boxes.texts().join('|').contains(QStringLiteral("请检查网络")));
 }
 
 QTEST_MAIN(TestNetworkInstall)

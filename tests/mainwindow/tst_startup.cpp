@@ -170,8 +170,10 @@ void TestStartup::storedPathToMissingInstallation()
     QVERIFY(form.Command17->isEnabled());
     QCOMPARE(form.Combo2->count(), 1);
     QCOMPARE(form.Combo2->itemText(0), QStringLiteral("uno"));
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！\n"
-                                                       "错误代码：-1（服务器拒绝连接）")});
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("库文件更新解析失败！请检查网络后重试！\n"
+                                                             "错误代码：-1（服务器拒绝连接）\n地址：")),
+             qPrintable(boxes.texts().first()));
     QVERIFY(!form.Label2->isHidden());
 }
 
@@ -237,7 +239,8 @@ void TestStartup::offlineStart_data()
     QTest::newRow("with a cache") << true << QStringList{};
     QTest::newRow("without a cache")
         << false
-        << QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！\n") + reason};
+        << QStringList{QStringLiteral("库文件更新解析失败！请检查网络后重试！\n") + reason +
+                       QStringLiteral("\n地址：http://ku.corvalen.invalid/KU.txt")};
 }
 
 void TestStartup::offlineStart()

@@ -533,10 +533,14 @@ private:
             m_place.serverBase = used;
             m_err << "使用库服务器：" << used << '\n';
         }
+        if (!result.catalogue.ok && !server::missingInFolder(result.url).isEmpty()) {
+            m_err << server::missingInFolder(result.url) << '\n';
+            return false;
+        }
         if (!result.catalogue.ok) {
             const QString certificate = http::certificateProblem(result.catalogue);
             m_err << "库文件更新失败！请检查网络后重试！" << http::errorLine(result.catalogue)
-                  << '\n';
+                  << "，地址：" << server::shown(result.url) << '\n';
             if (!certificate.isEmpty())
                 m_err << certificate << '\n';
             return false;

@@ -535,6 +535,8 @@ void Transfer::completeFile()
         if (!keep) {
             QFile::remove(part);
             QFile::remove(metaPath(part));
+        } else {
+            m_result.keptBytes = QFileInfo(part).size();
         }
         m_partLock.reset();
         return;

@@ -69,6 +69,8 @@ struct Result
     QByteArray lastModified;
     int retries = 0;         // attempts after the first
     qint64 bytesFetched = 0; // what this transfer received over the wire, all attempts
+    qint64 keptBytes = 0;    // a file download that failed or was cancelled: the part kept
+                             // for the next try to continue
     bool cancelled() const { return code == kCancelled; }
 };
 

@@ -180,11 +180,14 @@ private:
             [&](http::Transfer& transfer) { return m_questions.download(transfer, name); });
         if (got.transfer.cancelled())
             return cancelledAt(name, Step::Download, QStringLiteral("已取消下载"));
-        if (got.transfer.code == http::kVerifyError)
-            return ended(name, Step::Verify,
-                         got.transfer.errorText + (got.triedSeveral
-                                                       ? QStringLiteral("（%1）").arg(got.address)
-                                                       : QString()));
+        if (got.transfer.code == http::kVerifyError) {
+            LibraryResult refused =
+                ended(name, Step::Verify,
+                      got.transfer.errorText +
+                          (got.triedSeveral ? QStringLiteral("（%1）").arg(got.address) : QString()));
+            refused.address = got.address;
+            return refused;
+        }
         if (!got.transfer.ok) {
             const QString certificate = http::certificateProblem(got.transfer);
             LibraryResult failed = ended(

@@ -3,6 +3,8 @@
 #include "settings/ProfileFile.h"
 #include "settings/TextCodec.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace server {
@@ -61,6 +63,25 @@ QUrl fileUrl(const QString& base, const QString& fileName)
 {
     return QUrl::fromEncoded(QUrl(base).toEncoded() + QUrl::toPercentEncoding(fileName),
                              QUrl::StrictMode);
+}
+
+QString shown(const QUrl& url)
+{
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
+                             : url.toDisplayString();
+}
+
+QString missingInFolder(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo file(url.toLocalFile());
+    if (file.exists())
+        return {};
+    if (file.fileName() == QLatin1String("KU.txt") || !QFileInfo(file.path()).isDir())
+        return QStringLiteral("找不到离线库包【%1】，请插入U盘或检查路径").arg(shown(url));
+    return QStringLiteral("离线库包里没有【%1】（%2）：请用有这个库的离线库包，或重新制作离线库包")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.path()));
 }
 
 } // namespace server

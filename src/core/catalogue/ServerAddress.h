@@ -30,4 +30,12 @@ QString publicKey(const QString& setting, const QString& configured);
 // name holding "#", "?", "%" or "/" still names exactly that file.
 QUrl fileUrl(const QString& base, const QString& fileName);
 
+// The address a message is about, for people: a folder in the platform's own form, a web
+// address as it stands.
+QString shown(const QUrl& url);
+
+// When `url` names a file in a folder (a kit on a USB stick) that is not there, what to
+// tell the user ("找不到离线库包【E:\ku\KU.txt】，请插入U盘或检查路径"); empty otherwise.
+QString missingInFolder(const QUrl& url);
+
 } // namespace server

@@ -204,18 +204,25 @@ void CatalogueActions::fetched(Mode mode)
     const bool quiet = mode == Mode::Startup && !m_state.accepted().catalogue.isEmpty();
     // No answer at all (no connection, timeout, a certificate that does not hold): the
     // operation's error trap.
+    const QString where = QStringLiteral("\n地址：") + server::shown(fetchResult.url);
+    if (!result.ok && !server::missingInFolder(fetchResult.url).isEmpty()) {
+        if (quiet)
+            return failedQuietly(result);
+        failed(server::missingInFolder(fetchResult.url)); // a kit's stick, not the network
+        return;
+    }
     if (!result.ok && result.code < 0) {
         const QString certificate = http::certificateProblem(result);
         if (quiet)
             return failedQuietly(result);
         failed(trapText + QLatin1Char('\n') + http::errorLine(result) +
-               (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate));
+               (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate) + where);
         return;
     }
     if (!result.ok) {
         if (quiet)
             return failedQuietly(result);
-        failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result));
+        failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result) + where);
         return;
     }
     acceptance::Accepted accepted;
@@ -227,7 +234,7 @@ void CatalogueActions::fetched(Mode mode)
     case acceptance::Refusal::NotCatalogue: // error pages included: never cached
         if (quiet)
             return failedQuietly(result);
-        failed(kUpdateFailed + QLatin1Char('\n') + verdict.reason);
+        failed(kUpdateFailed + QLatin1Char('\n') + verdict.reason + where);
         return;
     case acceptance::Refusal::NotStored:
         failed(trapText + QLatin1Char('\n') + verdict.reason);

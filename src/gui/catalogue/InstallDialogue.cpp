@@ -1,6 +1,8 @@
 #include "catalogue/InstallDialogue.h"
 
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/ServerAddress.h"
+#include "catalogue/SizeText.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Unzip.h"
 #include "mainwindow/WindowState.h"
@@ -8,6 +10,10 @@
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 
 WindowInstallQuestions::WindowInstallQuestions(WindowState& state) : m_state(state) {}
 
@@ -57,10 +63,23 @@ void WindowInstallQuestions::unpacked()
 }
 
 namespace installdialogue {
+namespace {
+
+// After a failed download: what is kept, so that trying again continues there.
+QString keptPart(const http::Result& transfer)
+{
+    if (transfer.keptBytes <= 0)
+        return {};
+    return QStringLiteral("\n已下载 %1，再次安装会接着下载。").arg(sizetext::of(transfer.keptBytes));
+}
+
+} // namespace
 
 void reportFailure(WindowState& state, const install::LibraryResult& result)
 {
     using install::Step;
+    const QUrl archiveUrl =
+        server::fileUrl(result.address, result.name + QStringLiteral(".zip"));
     switch (result.step) {
     case Step::BoardFit:
     case Step::Confirm:
@@ -75,25 +94,34 @@ void reportFailure(WindowState& state, const install::LibraryResult& result)
         return;
     case Step::Download: {
         if (result.cancelled) {
-            platform::notify(state.window(), QStringLiteral("已取消下载。"));
+            platform::notify(state.window(),
+                             QStringLiteral("已取消下载。") + keptPart(result.transfer));
+            return;
+        }
+        const QUrl& url = archiveUrl;
+        if (const QString missing = server::missingInFolder(url); !missing.isEmpty()) {
+            platform::notify(state.window(), missing, platform::MsgIcon::Warning);
             return;
         }
         const QString certificate = http::certificateProblem(result.transfer);
         platform::notify(state.window(),
                          QStringLiteral("库文件下载失败！请检查网络后重试！") +
                              http::errorLine(result.transfer) +
-                             (state.serverPlace().mirrors.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("\n地址：") + result.address) +
-                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate),
+                             QStringLiteral("\n地址：") + server::shown(url) +
+                             (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate) +
+                             keptPart(result.transfer),
                          platform::MsgIcon::Warning);
         return;
     }
     case Step::Verify:
+        // A damaged archive in a kit is the kit's to mend; on a server, the list may be old.
         platform::notify(
             state.window(),
-            QStringLiteral("压缩包校验失败，未安装：\n%1\n请在“功能”菜单中点“刷新网络库”后重试。")
-                .arg(result.reason),
+            QStringLiteral("压缩包校验失败，未安装：\n%1\n").arg(result.reason) +
+                (archiveUrl.isLocalFile()
+                     ? QStringLiteral("离线库包 %1 中的文件已损坏或被替换，请重新制作离线库包后重试。")
+                           .arg(QDir::toNativeSeparators(QFileInfo(archiveUrl.toLocalFile()).path()))
+                     : QStringLiteral("请在“功能”菜单中点“刷新网络库”后重试。")),
             platform::MsgIcon::Error);
         return;
     case Step::Unpack:
