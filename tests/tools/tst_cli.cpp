@@ -311,7 +311,8 @@ void TestCli::refusals_data()
                               << QStringLiteral("Varnoa 路径无效");
     QTest::newRow("server folder missing")
         << QStringList{"install", "Led", "--board", "uno", "--server", "/no/such/folder/"}
-        << QStringLiteral("库文件更新失败");
+        << QStringLiteral("找不到离线库包【%1】，请插入U盘或检查路径")
+               .arg(QDir::toNativeSeparators(QStringLiteral("/no/such/folder/KU.txt")));
 }
 
 void TestCli::windowAndCommandLineAgree_data()
