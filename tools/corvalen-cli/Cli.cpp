@@ -90,7 +90,7 @@ public:
         m_err << "正在下载 " << library << ".zip …\n";
         m_err.flush();
         // One line rewritten in place on a terminal; a line now and then into a log.
-        ProgressMeter meter;
+        ProgressMeter meter; // starts counting at the first report, a continued part included
         QElapsedTimer sinceLine;
         sinceLine.start();
         const bool terminal = platform::isTerminal(stderr);

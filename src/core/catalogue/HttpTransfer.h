@@ -86,6 +86,8 @@ public:
     void start();
     void abort();
     bool isFinished() const { return m_finished; }
+    // The bytes of a part an earlier run left that this one continues (after start()).
+    qint64 continuedFrom() const { return m_offset; }
     const Result& result() const { return m_result; }
     const QUrl& url() const { return m_url; }
 

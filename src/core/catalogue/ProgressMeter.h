@@ -8,10 +8,13 @@
 class ProgressMeter
 {
 public:
-    ProgressMeter() { m_clock.start(); }
+    // `alreadyThere`: the bytes of a part an earlier run left, which this run continues.
+    explicit ProgressMeter(qint64 alreadyThere = -1) : m_first(alreadyThere) { m_clock.start(); }
 
     // `received` of `total` (-1 or 0: unknown).
-    QString line(qint64 received, qint64 total);
+    QString line(qint64 received, qint64 total) { return lineAt(received, total, m_clock.elapsed()); }
+    // The same, `ms` milliseconds after the meter started.
+    QString lineAt(qint64 received, qint64 total, qint64 ms);
 
 private:
     QElapsedTimer m_clock;

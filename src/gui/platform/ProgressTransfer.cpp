@@ -31,9 +31,10 @@ http::Result runWithProgress(QWidget* owner, http::Transfer& transfer, const QSt
     if (transfer.isFinished())
         return transfer.result();
 
-    ProgressMeter meter;
-    QProgressDialog dialog(label + QLatin1Char('\n') + meter.line(0, 0), QStringLiteral("取消"), 0,
-                           0, owner);
+    // A continued part counts as there from the start: the bar starts where it left off.
+    ProgressMeter meter(transfer.continuedFrom());
+    QProgressDialog dialog(label + QLatin1Char('\n') + meter.line(transfer.continuedFrom(), 0),
+                           QStringLiteral("取消"), 0, 0, owner);
     dialog.setWindowTitle(QStringLiteral("Corvalen"));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(0);
