@@ -20,6 +20,8 @@ private slots:
     void valueOutsideGbkIsRefused_data();
     void valueOutsideGbkIsRefused();
     void folderWithoutRoomRewritesInPlace();
+    void fileSavedAsUtf8IsReadAsSuch_data();
+    void fileSavedAsUtf8IsReadAsSuch();
     void layoutUpdatesBanbenAndKeepsTheRest_data();
     void layoutUpdatesBanbenAndKeepsTheRest();
 };
@@ -102,6 +104,32 @@ void TestSettingsFile::valueOutsideGbkIsRefused()
     // Characters GBK holds are stored and read back unchanged.
     QVERIFY(Settings(file).write(keys::kVarnoa, QStringLiteral("D:\\舵机ü\\Varnoa.exe")));
     QCOMPARE(Settings(file).read(keys::kVarnoa), QStringLiteral("D:\\舵机ü\\Varnoa.exe"));
+}
+
+void TestSettingsFile::fileSavedAsUtf8IsReadAsSuch_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("[Halvik]\r\nkuDizhi=D:\\课堂\\ku\\\r\nKuliebiao=舵机板\r\n");
+    QTest::newRow("GBK") << testing::toGbk(text);
+    QTest::newRow("UTF-8 from an editor") << text.toUtf8();
+    QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+// Notepad saves as UTF-8: the values read as written, and the next write keeps the file
+// GBK, the values the user wrote intact.
+void TestSettingsFile::fileSavedAsUtf8IsReadAsSuch()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("config.ini"));
+    testing::writeFile(file, bytes);
+    const Settings settings(file);
+    QCOMPARE(settings.read(QStringLiteral("Kuliebiao")), QStringLiteral("舵机板"));
+    QCOMPARE(settings.read(QStringLiteral("kuDizhi")), QStringLiteral("D:\\课堂\\ku\\"));
+    QVERIFY(settings.write(QStringLiteral("pifu"), QStringLiteral("暗夜黑.she")));
+    QCOMPARE(testing::readFile(file),
+             testing::toGbk(QStringLiteral("[Halvik]\r\nkuDizhi=D:\\课堂\\ku\\\r\nKuliebiao=舵机板\r\n"
+                                           "pifu=暗夜黑.she\r\n")));
 }
 
 void TestSettingsFile::folderWithoutRoomRewritesInPlace()

@@ -8,8 +8,34 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
+
+// Valid UTF-8 that holds characters of three bytes or more (Chinese text).
+bool looksLikeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0800)
+            return true;
+    }
+    return false;
+}
+
+// A settings file an editor saved as UTF-8 (with a byte order mark, or UTF-8 that holds
+// Chinese text, which GBK text never is) is read as what it is and written back as GBK.
+QByteArray asGbk(const QByteArray& bytes)
+{
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (!bom && !looksLikeUtf8(bytes))
+        return bytes;
+    const QString text = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+    return gbk::encode(text);
+}
 
 QByteArray readWholeFile(const QString& path, bool* ok)
 {
@@ -21,7 +47,7 @@ QByteArray readWholeFile(const QString& path, bool* ok)
         return {};
     }
     *ok = true;
-    return readUpTo(file, 16 * 1024 * 1024);
+    return asGbk(readUpTo(file, 16 * 1024 * 1024));
 }
 
 } // namespace
