@@ -154,7 +154,10 @@ void TestKu::badSourcesWriteNothing_data()
     QTest::addColumn<QString>("message"); // part of the error
     QTest::newRow("no announcement") << "noAnnouncement" << QStringLiteral("缺少“公告”");
     QTest::newRow("readme without version")
-        << "noVersion" << QStringLiteral("至少要有“库名”和“库版本”");
+        << "noVersion" << QStringLiteral("的 [DemoLib] 段缺少“库名”和“库版本”");
+    QTest::newRow("readme naming another library")
+        << "otherSection" << QStringLiteral("找不到 [DemoLib] 段（");
+    QTest::newRow("library without its .xml") << "noXml" << QStringLiteral("DemoLib.xml");
     QTest::newRow("value over 254 bytes") << "longValue" << QStringLiteral("超过 254 字节");
     QTest::newRow("bracket in library name")
         << "bracketName" << QStringLiteral("名称不能含有方括号");
@@ -207,6 +210,11 @@ void TestKu::badSourcesWriteNothing()
         testing::writeFile(header, (kHeader + QStringLiteral("库更新=\U0001F600\n")).toUtf8());
     else if (fault == QLatin1String("badSite"))
         testing::writeFile(header, (kHeader + QStringLiteral("分享网址=只有名字\n")).toUtf8());
+    else if (fault == QLatin1String("otherSection"))
+        testing::writeFile(source + QStringLiteral("/DemoLib/readme.txt"),
+                           toGbk(QStringLiteral("[另一个名字]\r\n库名=DemoLib\r\n库版本=1\r\n")));
+    else if (fault == QLatin1String("noXml"))
+        QVERIFY(QFile::remove(source + QStringLiteral("/DemoLib/DemoLib.xml")));
     else if (fault == QLatin1String("badDate"))
         testing::writeFile(header, QString(kHeader)
                                        .replace(QStringLiteral("库更新=2026年12月2日"),
@@ -366,26 +374,36 @@ void TestKu::dependenciesBuildAndCheck_data()
     QTest::newRow("missing") << QStringLiteral("舵机、马达")
                              << QStringLiteral("“马达”不在库列表中");
     QTest::newRow("self") << QStringLiteral("DemoLib") << QStringLiteral("有它自己");
+    QTest::newRow("cycle") << QStringLiteral("舵机*") << QStringLiteral("依赖库形成循环");
 }
 
+// `build` refuses what `check` would report as an error, naming it the same way.
 void TestKu::dependenciesBuildAndCheck()
 {
     QFETCH(QString, needs);
     QFETCH(QString, problem);
     QTemporaryDir dir;
     const QString source = makeSource(dir);
+    const bool cycle = needs.endsWith(QLatin1Char('*'));
+    if (cycle) {
+        needs.chop(1);
+        writeLibrary(source, QStringLiteral("舵机"), QStringLiteral("1.2"), QStringLiteral("DemoLib"));
+    }
     writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.0"), needs);
     const QString out = dir.filePath(QStringLiteral("out"));
     const ku::BuildResult built = ku::build(source, out);
+    if (!problem.isEmpty()) {
+        QVERIFY(!built.ok);
+        QVERIFY2(built.errors.join('\n').contains(problem), qPrintable(built.errors.join('\n')));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
     QVERIFY2(built.ok, qPrintable(built.errors.join('\n')));
     const QByteArray ku = testing::readFile(out + QStringLiteral("/KU.txt"));
     QCOMPARE(profile::readValue(ku, QStringLiteral("DemoLib"), QStringLiteral("依赖库")), needs);
     QCOMPARE(profile::readValue(ku, QStringLiteral("舵机"), QStringLiteral("依赖库")), QString());
     const QStringList described = ku::describe(ku::checkCatalogue(ku));
-    if (problem.isEmpty())
-        QVERIFY2(described.isEmpty(), qPrintable(described.join('\n')));
-    else
-        QVERIFY2(described.join('\n').contains(problem), qPrintable(described.join('\n')));
+    QVERIFY2(described.isEmpty(), qPrintable(described.join('\n')));
 }
 
 void TestKu::buildOnlyIntoItsOwnFolder_data()
@@ -487,6 +505,7 @@ void TestKu::serverFolderIsReadableByOthers()
 
 void TestKu::exitStatus()
 {
+    // (check accepts the server folder itself: see the second run below)
     QTemporaryDir dir;
     const QString source = makeSource(dir);
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -498,6 +517,7 @@ void TestKu::exitStatus()
     };
     QCOMPARE(run({"build", source, out}), 0);
     QCOMPARE(run({"check", out + "/KU.txt", out}), 0);
+    QCOMPARE(run({"check", out}), 0); // the folder: its KU.txt and archives
     testing::writeFile(dir.filePath(QStringLiteral("bad.txt")),
                        toGbk(QStringLiteral("版本号:1\r\n")));
     QCOMPARE(run({"check", dir.filePath(QStringLiteral("bad.txt"))}), 1);

@@ -1,4 +1,5 @@
 #include "KuBuild.h"
+#include "KuCheck.h"
 
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/Checksums.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -73,6 +75,7 @@ private:
 
     QString m_source;
     QStringList m_errors;
+    QStringList m_warnings;
     std::vector<Line> m_lines;
     std::vector<Library> m_libraries;
     std::vector<Example> m_examples;
@@ -193,9 +196,33 @@ void Builder::readLibraries()
                           .arg(profile::kMaxValueBytes - 1));
             checkGbk(what, whole[i]);
         }
-        if (whole.value(0).isEmpty() || whole.value(2).isEmpty())
-            error(QStringLiteral("%1：readme.txt 的 [%2] 段至少要有“库名”和“库版本”")
-                      .arg(what, name));
+        const QString readmePath =
+            QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("readme.txt")));
+        const QStringList sections = profile::readSections(bytes, {}).keys();
+        if (!sections.contains(name.toLower())) {
+            QStringList found;
+            static const QRegularExpression header(QStringLiteral("^\\s*\\[([^\\]]*)\\]"),
+                                                   QRegularExpression::MultilineOption);
+            for (auto it = header.globalMatch(gbk::decode(bytes)); it.hasNext();)
+                found << QLatin1Char('[') + it.next().captured(1).trimmed() + QLatin1Char(']');
+            error(found.isEmpty()
+                      ? QStringLiteral("%1：找不到 [%2] 段（%3 中没有任何段）").arg(what, name, readmePath)
+                      : QStringLiteral("%1：找不到 [%2] 段（%3 中有 %4）")
+                            .arg(what, name, readmePath, found.join(QStringLiteral("、"))));
+        } else {
+            QStringList missing;
+            if (whole.value(0).isEmpty())
+                missing << QStringLiteral("库名");
+            if (whole.value(2).isEmpty())
+                missing << QStringLiteral("库版本");
+            if (!missing.isEmpty())
+                error(QStringLiteral("%1：%2 的 [%3] 段缺少“%4”")
+                          .arg(what, readmePath, name, missing.join(QStringLiteral("”和“"))));
+        }
+        if (!QFileInfo(QDir(folder).filePath(name + QStringLiteral(".xml"))).isFile())
+            error(QStringLiteral("%1：缺少 %2（Varnoa 靠它加载这个库）")
+                      .arg(what, QDir::toNativeSeparators(
+                                     QDir(folder).filePath(name + QStringLiteral(".xml")))));
         m_libraries.push_back({name, folder, whole});
         addLine(QLatin1Char('[') + name + QStringLiteral("] "), {{Kind::Library, name}});
         for (int i = 0; i < whole.size(); ++i) {
@@ -261,6 +288,14 @@ bool Builder::writeInto(const QString& folder)
 {
     const QByteArray bytes = catalogueBytes();
     verify(bytes);
+    // What `check` finds: its errors (what an install would refuse) stop the build, its
+    // warnings are passed on.
+    for (const Problem& problem : checkCatalogue(bytes).problems) {
+        if (problem.warning)
+            m_warnings << problem.text;
+        else if (!m_errors.contains(problem.text))
+            error(problem.text);
+    }
     if (!m_errors.isEmpty())
         return false;
     QFile ku(QDir(folder).filePath(QStringLiteral("KU.txt")));
@@ -457,6 +492,7 @@ BuildResult Builder::run(const QString& out)
     }
     result.ok = m_errors.isEmpty();
     result.errors = m_errors;
+    result.warnings = m_warnings;
     result.libraries = static_cast<int>(m_libraries.size());
     result.examples = static_cast<int>(m_examples.size());
     return result;

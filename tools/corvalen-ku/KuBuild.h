@@ -23,7 +23,8 @@ namespace ku {
 struct BuildResult
 {
     bool ok = false;
-    QStringList errors; // everything that stopped the build, in plain language
+    QStringList errors;   // everything that stopped the build, in plain language
+    QStringList warnings; // worth a look, but Corvalen reads it as meant
     int libraries = 0;
     int examples = 0;
     bool hadSignature = false; // OUT held a KU.sha256.minisig, which the new build drops

@@ -6,7 +6,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -15,6 +17,7 @@ const char* kUsage =
     "用法：\n"
     "  corvalen-ku build SOURCE OUT        从库源文件夹生成库服务器文件夹（KU.txt 和各个 .zip）\n"
     "  corvalen-ku check KU.txt [ARCHIVE_DIR]  检查库列表（以及压缩包）是否会被 Corvalen 正确读取\n"
+    "  corvalen-ku check OUT                   检查库服务器文件夹（KU.txt 和其中的压缩包）\n"
     "  corvalen-ku --help | --version\n"
     "退出码：0 无问题，1 发现问题，2 无法使用的输入或用法错误\n";
 
@@ -23,6 +26,8 @@ int build(const QStringList& args, QTextStream& out, QTextStream& err)
     const ku::BuildResult result = ku::build(args[0], args[1]);
     for (const QString& e : result.errors)
         err << "错误：" << e << '\n';
+    for (const QString& w : result.warnings)
+        err << "提醒：" << w << '\n';
     if (!result.ok) {
         err << "未生成任何文件。\n";
         return 1;
@@ -34,8 +39,14 @@ int build(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-int check(const QStringList& args, QTextStream& out, QTextStream& err)
+int check(QStringList args, QTextStream& out, QTextStream& err)
 {
+    // The server folder stands for its KU.txt and its archives.
+    if (QFileInfo(args[0]).isDir()) {
+        if (args.size() == 1)
+            args << args[0];
+        args[0] = QDir(args[0]).filePath(QStringLiteral("KU.txt"));
+    }
     QFile file(args[0]);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "无法读取 " << args[0] << "：" << file.errorString() << '\n';
