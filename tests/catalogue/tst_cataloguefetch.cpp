@@ -141,9 +141,10 @@ void TestCatalogueFetch::versionFrameNeverOverlaps()
     PendingStart start(catalogueWith(QStringLiteral("9.9"), {"Alpha", "Servo"}, "1.2"));
     Form1& form = *start.form;
     form.boardLibraries().Combo2_Click();
-    QVERIFY(!form.Label1->isHidden());
-    // Fetching: its state and Cancel beside the link, the count, 全部更新, the date.
+    // Fetching: its state with Cancel right beside it, the count, 全部更新, the date; the
+    // new-version link waits while the row is full.
     QVERIFY(!form.FetchCancel->isHidden());
+    QCOMPARE(form.FetchCancel->x(), form.FetchState->geometry().right() + 1 + 8);
     QCOMPARE(testing::overlapping(form.Frame10), QStringList{});
     // Failed quietly: the reason and the retry link join the row.
     start.answer({500, "oops", {}, {}});

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTest>
 
 #ifdef Q_OS_LINUX
@@ -216,7 +217,7 @@ void TestFaults::misbehavingArchiveServer()
     f.server.route(QStringLiteral("/Lib.zip"), response);
     f.installFromList();
     QVERIFY2(f.boxes.texts().last().startsWith(message), qPrintable(f.boxes.texts().last()));
-    QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
+    QVERIFY(f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty());
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
     QCOMPARE(QDir(f.board() + QStringLiteral("/libraries"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -261,7 +262,7 @@ void TestFaults::readOnlyBoardFolder()
     f.installFromList();
     QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")),
              qPrintable(f.boxes.texts().last()));
-    QVERIFY(!f.boxes.texts().contains(QStringLiteral("安装成功")));
+    QVERIFY(f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty());
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
 }
 

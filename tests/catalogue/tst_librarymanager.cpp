@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -416,7 +417,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
     f.boxes.answer(platform::MsgAnswer::Ok);     // install
     f.boxes.answer(platform::MsgAnswer::Cancel); // do not start Varnoa
     f.form->networkInstall().Command13_Click();
-    QVERIFY2(f.boxes.texts().contains(QStringLiteral("安装成功")),
+    QVERIFY2(!f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty(),
              qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
     QVERIFY(f.form->Command13->isHidden());
     QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("1.2")));

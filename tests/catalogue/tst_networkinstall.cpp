@@ -80,16 +80,19 @@ void TestNetworkInstall::install_data()
     const QString lib = QStringLiteral("DemoLib");
     QTest::newRow("installed, Varnoa not started")
         << lib << libraryArchive(lib) << 200 << QList<int>{1, 0}
-        << QStringList{confirmation(lib), kInstalled, kOpenVarnoa} << QStringList{lib} << false;
+        << QStringList{confirmation(lib), kInstalled + QStringLiteral("：DemoLib"), kOpenVarnoa}
+        << QStringList{lib} << false;
     QTest::newRow("installed, Varnoa started")
         << lib << libraryArchive(lib) << 200 << QList<int>{1, 1}
-        << QStringList{confirmation(lib), kInstalled, kOpenVarnoa} << QStringList{lib} << true;
+        << QStringList{confirmation(lib), kInstalled + QStringLiteral("：DemoLib"), kOpenVarnoa}
+        << QStringList{lib} << true;
     QTest::newRow("chinese name, GBK entries")
         << QStringLiteral("舵机库")
         << Entries{Entry{testing::toGbk(QStringLiteral("舵机库/readme.txt")), "x",
                          Entry::Type::File, false}}
         << 200 << QList<int>{1, 0}
-        << QStringList{confirmation(QStringLiteral("舵机库")), kInstalled, kOpenVarnoa}
+        << QStringList{confirmation(QStringLiteral("舵机库")), kInstalled + QStringLiteral("：舵机库"),
+                       kOpenVarnoa}
         << QStringList{QStringLiteral("舵机库")} << false;
     QTest::newRow("cancel at confirmation")
         << lib << libraryArchive(lib) << 200 << QList<int>{0} << QStringList{confirmation(lib)}
@@ -280,7 +283,7 @@ void TestNetworkInstall::dependenciesInTheWindow()
     f.form->networkInstall().Command13_Click();
     QCOMPARE(f.boxes.texts(),
              (QStringList{QStringLiteral("是否确定将【A】加入到【uno】库中？\n将同时安装：\nB、C"),
-                          kInstalled, kOpenVarnoa}));
+                          kInstalled + QStringLiteral("：B、C、A"), kOpenVarnoa}));
     QCOMPARE(testing::items(f.form->List3), (QStringList{"A", "B", "C"}));
 
     // C's catalogue version is newer than the one C's archive installed.

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -367,7 +368,7 @@ void TestCli::windowAndCommandLineAgree()
     f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
     f.form->networkInstall().Command6_Click();
     const QString shown = f.boxes.texts().join(QLatin1Char('\n'));
-    QCOMPARE(f.boxes.texts().contains(QStringLiteral("安装成功")), installed);
+    QCOMPARE(!f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty(), installed);
     QVERIFY2(shown.contains(reason), qPrintable(shown));
 
     for (testing::TempVarnoa* varnoa : {&f.varnoa, m_varnoa.get()}) {

@@ -118,6 +118,11 @@ void CatalogueActions::layoutVersionFrame()
         }
         label->move(x, label->y());
         x += label->width() + gap;
+        // The fetch's 取消 stands right beside what it cancels.
+        if (label == m_controls.FetchState && m_controls.FetchCancel->isVisibleTo(label->parentWidget())) {
+            m_controls.FetchCancel->move(x, m_controls.FetchCancel->y());
+            x += m_controls.FetchCancel->width() + gap;
+        }
     }
 }
 
@@ -140,8 +145,8 @@ void CatalogueActions::showFetching(bool running)
         m_controls.FetchState->setText(QStringLiteral("正在更新库列表…"));
     }
     m_controls.FetchState->setVisible(running);
-    layoutVersionFrame();
     m_controls.FetchCancel->setVisible(running);
+    layoutVersionFrame();
 }
 
 void CatalogueActions::cancelFetch()
@@ -174,7 +179,10 @@ void CatalogueActions::fetch(Mode mode)
     if (!m_state.accepted().catalogue.isEmpty())
         m_transfer->setTimeBudget(kFetchBudgetWithCacheMs);
     QObject::connect(m_transfer.get(), &CatalogueFetch::retrying, m_state.window(),
-                     [this](const QString& text) { m_controls.FetchState->setText(text); });
+                     [this](const QString& text) {
+                         m_controls.FetchState->setText(text);
+                         layoutVersionFrame();
+                     });
     const DataPaths paths = m_state.paths();
     const bool keyed = !m_state.publicKey().isEmpty();
     m_transfer->setJudge([paths, keyed](const CatalogueFetch::Result& fetched) {

@@ -174,13 +174,15 @@ bool unzipWithProgress(WindowState& state, const QString& zipFile, const QString
     return result.ok;
 }
 
-void completeInstall(WindowState& state, const QStringList& notes)
+void completeInstall(WindowState& state, const QStringList& installed, const QStringList& notes)
 {
+    QString text = QStringLiteral("安装成功");
+    if (!installed.isEmpty())
+        text += QStringLiteral("：") + installed.join(QStringLiteral("、"));
     if (notes.isEmpty())
-        platform::notify(state.window(), QStringLiteral("安装成功"));
+        platform::notify(state.window(), text);
     else
-        platform::notify(state.window(),
-                         QStringLiteral("安装成功\n") + notes.join(QLatin1Char('\n')),
+        platform::notify(state.window(), text + QLatin1Char('\n') + notes.join(QLatin1Char('\n')),
                          platform::MsgIcon::Warning);
     state.refreshInstalledList();
     if (platform::confirm(state.window(), QStringLiteral("是否打开Varnoa？")))

@@ -52,7 +52,9 @@ bool downloadArchive(WindowState& state, const QString& name);
 bool unzipWithProgress(WindowState& state, const QString& zipFile, const QString& extractPath);
 
 // The end of an install: "安装成功", the board's library list again, and the offer to
-// start Varnoa. `notes` are said with it (a replaced version that could not be kept).
-void completeInstall(WindowState& state, const QStringList& notes = {});
+// start Varnoa. The box names each library `installed` (dependencies too); `notes` are said
+// with it (a replaced version that could not be kept).
+void completeInstall(WindowState& state, const QStringList& installed = {},
+                     const QStringList& notes = {});
 
 } // namespace installdialogue

@@ -42,13 +42,15 @@ void NetworkInstall::Command6_Click()
     // The first failure tells; a library's own result follows those of its dependencies.
     const auto failed = std::find_if(results.begin(), results.end(),
                                      [](const install::LibraryResult& r) { return !r.ok; });
-    QStringList notKept;
+    QStringList installed, notKept;
     for (const install::LibraryResult& result : results) {
+        if (result.ok)
+            installed << result.name;
         if (!result.notKept.isEmpty())
             notKept << result.notKept;
     }
     if (failed == results.end())
-        installdialogue::completeInstall(m_state, notKept);
+        installdialogue::completeInstall(m_state, installed, notKept);
     else
         installdialogue::reportFailure(m_state, *failed);
 }

@@ -168,9 +168,8 @@ void Form1::buildLayout()
     // Under the moving announcement: painted from an image of itself.
     Frame12 = frame<StillGroupBox>(client, QStringLiteral("公告"), kPanelLeft, 0, kPanelWidth, 615);
     // Moves all the time: drawn from an image of its text.
-    Label18 =
-        link<MarqueeLabel>(Frame12, QStringLiteral("Corvalen Corvalen Corvalen Corvalen Corvalen "),
-                           0, 280, QStringLiteral("red"));
+    // Empty until a catalogue brings its announcement.
+    Label18 = link<MarqueeLabel>(Frame12, QString(), 0, 280, QStringLiteral("red"));
 
     Frame4 = frame(client, QString(), kPanelLeft, 720, kPanelWidth, 1815);
     Label16 = label(Frame4, QStringLiteral("Varnoa路径："), 120, 300);
@@ -197,7 +196,8 @@ void Form1::buildLayout()
                   QStringLiteral("red"));
     Label1 = link(Frame10, QStringLiteral("点击获取"), 1800, 280, QStringLiteral("red"));
     Label1->hide();
-    Label20 = label(Frame10, QStringLiteral("库更新时间:2000年00月00日 "), 7800, 280);
+    // Empty until a catalogue brings its date.
+    Label20 = label(Frame10, QString(), 7800, 280);
     // The state of a catalogue fetch running in the background.
     FetchState = label(Frame10, QStringLiteral("正在更新库列表…"), 120, 280);
     FetchState->setAccessibleDescription(QStringLiteral("库列表更新状态"));
