@@ -385,6 +385,11 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
             testing::writeFile(paths.archiveFile(QStringLiteral("Lib")),
                                library(QStringLiteral("Lib"), QStringLiteral("6.6")));
         };
+#ifdef Q_OS_WIN
+    if (meanwhile == QLatin1String("replace archive"))
+        QSKIP("Windows keeps the name of a file that is open: no other run can replace it while "
+              "this one holds it");
+#endif
     if (meanwhile == QLatin1String("replace archive"))
         answers.beforeUnpack = [&] {
             const QString other = paths.archiveFile(QStringLiteral("Lib")) + QStringLiteral(".x");

@@ -203,7 +203,7 @@ Run TestCli::run(const QStringList& arguments)
     Run result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput()).remove(QLatin1Char('\r'));
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.err = QString::fromUtf8(process.readAllStandardError()).remove(QLatin1Char('\r'));
     return result;
 }
 

@@ -234,6 +234,7 @@ private:
                 acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
             !wrong.isEmpty()) {
             m_questions.unpacked();
+            archive->close(); // Windows deletes no file that is open
             QFile::remove(archive->fileName());
             return ended(name, Step::Verify, wrong);
         }
