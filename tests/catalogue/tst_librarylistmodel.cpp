@@ -1,5 +1,7 @@
 #include "catalogue/LibraryListModel.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QTest>
 
 Q_DECLARE_METATYPE(libraryops::Status)
@@ -65,7 +67,15 @@ void TestLibraryListModel::roles()
     fill(model);
     const QModelIndex index = model.index(row);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), name);
-    QCOMPARE(index.data(Qt::ToolTipRole).toString(), tip);
+    QCOMPARE(index.data(Qt::ToolTipRole).toString(), name + QLatin1Char('\n') + tip); // whole name
+    // A mark beside the colour, one of its own for each status.
+    const QIcon mark = index.data(Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!mark.isNull());
+    for (const Status other : {Status::Installed, Status::Updatable, Status::NotInstalled}) {
+        const bool same = LibraryListModel::statusMark(other).pixmap(16).toImage() ==
+                          mark.pixmap(16).toImage();
+        QCOMPARE(same, other == status);
+    }
     QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(), tip);
     QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(), colour);
     QCOMPARE(index.data(LibraryListModel::StatusRole).toInt(), static_cast<int>(status));

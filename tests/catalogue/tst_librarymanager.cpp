@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QGroupBox>
 #include <QTest>
 
 namespace {
@@ -226,14 +227,14 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
 
     const QAbstractItemView* list = f.form->List2;
     QCOMPARE(testing::roleText(list, 0, Qt::DisplayRole), QStringLiteral("舵机库")); // the name
-    QCOMPARE(testing::roleText(list, 0, Qt::ToolTipRole),
+    QCOMPARE(testing::roleText(list, 0, Qt::AccessibleDescriptionRole),
              QStringLiteral("可更新：本地 1.0，网络 1.2"));
     QCOMPARE(testing::roleText(list, 0, Qt::AccessibleDescriptionRole),
              QStringLiteral("可更新：本地 1.0，网络 1.2"));
     QVERIFY(
-        testing::roleText(f.form->List2, 1, Qt::ToolTipRole).startsWith(QStringLiteral("已安装")));
+        testing::roleText(f.form->List2, 1, Qt::AccessibleDescriptionRole).startsWith(QStringLiteral("已安装")));
     QVERIFY(
-        testing::roleText(f.form->List2, 2, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
+        testing::roleText(f.form->List2, 2, Qt::AccessibleDescriptionRole).startsWith(QStringLiteral("未安装")));
     QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
 
     f.form->OnlyUpdatable->setChecked(true);
@@ -244,27 +245,31 @@ void TestLibraryManager::windowShowsStatusesAndFilters()
     QCOMPARE(testing::items(f.form->List2), QStringList{});
     QVERIFY(!f.form->NoMatch->isHidden());
     QCOMPARE(f.form->NoMatch->text(), QStringLiteral("没有找到匹配的库"));
+    QCOMPARE(f.form->Frame6->title(), QStringLiteral("网络库：找到 0 个"));
     f.form->SearchBox->setText(QStringLiteral("esp32"));
     QVERIFY(f.form->NoMatch->isHidden());
     QCOMPARE(testing::items(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
+    QCOMPARE(f.form->Frame6->title(), QStringLiteral("网络库：找到 2 个"));
+    QCOMPARE(f.form->List2->accessibleDescription(), QStringLiteral("找到 2 个"));
     // A refresh that changes a version keeps the filter and follows the version.
     testing::writeFile(f.program.cacheFile(), sampleCatalogue(QStringLiteral("1.0")));
     QVERIFY(f.form->catalogue().reloadFromCache());
     QCOMPARE(testing::items(f.form->List2),
              QStringList({QStringLiteral("舵机库"), QStringLiteral("LedMatrix")}));
     QVERIFY(
-        testing::roleText(f.form->List2, 0, Qt::ToolTipRole).startsWith(QStringLiteral("已安装")));
+        testing::roleText(f.form->List2, 0, Qt::AccessibleDescriptionRole).startsWith(QStringLiteral("已安装")));
     QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("0 个库可更新"));
     f.form->SearchBox->clear();
     QCOMPARE(testing::items(f.form->List2).size(), 3);
+    QCOMPARE(f.form->Frame6->title(), QStringLiteral("网络库：共 3 个库"));
 
     // Another board: nothing installed there.
     f.form->Combo2->addItem(QStringLiteral("esp32"));
     f.form->Combo2->setCurrentText(QStringLiteral("esp32"));
     f.form->boardLibraries().Combo2_Click();
     QVERIFY(
-        testing::roleText(f.form->List2, 0, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
+        testing::roleText(f.form->List2, 0, Qt::AccessibleDescriptionRole).startsWith(QStringLiteral("未安装")));
 }
 
 void TestLibraryManager::boardFitQuestionNoInstallsNothing()
@@ -365,7 +370,7 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
                                QStringLiteral("/LedMatrix")));
     QCOMPARE(f.form->List3->count(), 0);
     QVERIFY(
-        testing::roleText(f.form->List2, 1, Qt::ToolTipRole).startsWith(QStringLiteral("未安装")));
+        testing::roleText(f.form->List2, 1, Qt::AccessibleDescriptionRole).startsWith(QStringLiteral("未安装")));
     QVERIFY(f.form->Uninstall->isHidden());
     // It can be undone by hand: the folder is in the trash or the recycle folder.
     const QString recycled = f.program.folder() + QStringLiteral("/Halvik/ku/Huishou");

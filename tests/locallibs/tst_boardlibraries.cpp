@@ -69,7 +69,8 @@ void TestBoardLibraries::statuses()
     QCOMPARE(testing::items(&list), QStringList{"Led"});
     const QModelIndex row = list.model()->index(0, 0);
     QCOMPARE(row.data(LibraryListModel::StatusRole).toInt(), status);
-    QCOMPARE(row.data(Qt::ToolTipRole).toString(), description);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(),
+             row.data(Qt::DisplayRole).toString() + QLatin1Char('\n') + description);
     QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), description);
     QCOMPARE(read.count(), 1);
     QCOMPARE(state.boardLibraries().folders, QStringList{"Led"});

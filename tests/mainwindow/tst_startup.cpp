@@ -148,11 +148,11 @@ void TestStartup::boardListedAfterTheFirstFrame()
     form.load(startup::BoardListing::AfterFirstFrame);
     QCOMPARE(testing::items(form.List2), (QStringList{"Servo", "Led"}));
     QCOMPARE(form.List3->count(), 0);
-    QCOMPARE(testing::roleText(form.List2, 0, Qt::ToolTipRole), QStringLiteral("未安装"));
+    QCOMPARE(testing::roleText(form.List2, 0, Qt::AccessibleDescriptionRole), QStringLiteral("未安装"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(testing::items(form.List3), QStringList{"Servo"});
-    QCOMPARE(testing::roleText(form.List2, 0, Qt::ToolTipRole), QStringLiteral("已安装：版本 1.0"));
+    QCOMPARE(testing::roleText(form.List2, 0, Qt::AccessibleDescriptionRole), QStringLiteral("已安装：版本 1.0"));
     form.catalogue().cancelFetch();
 }
 

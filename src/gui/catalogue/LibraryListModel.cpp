@@ -1,5 +1,9 @@
 #include "catalogue/LibraryListModel.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
 
@@ -73,6 +77,42 @@ QString LibraryListModel::describe(const libraryops::Entry& entry)
     return QStringLiteral("未安装");
 }
 
+QIcon LibraryListModel::statusMark(libraryops::Status status)
+{
+    // Drawn once: a tick for installed, an arrow for updatable, nothing for the rest.
+    static const auto draw = [](bool tick) {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 4, Qt::SolidLine, Qt::RoundCap,
+                            Qt::RoundJoin));
+        if (tick) {
+            painter.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
+        } else {
+            painter.drawLine(QPointF(16, 27), QPointF(16, 6));
+            painter.drawPolyline(QPolygonF({QPointF(8, 14), QPointF(16, 6), QPointF(24, 14)}));
+        }
+        return QIcon(pixmap);
+    };
+    static const QIcon installed = draw(true);
+    static const QIcon updatable = draw(false);
+    static const QIcon none = [] {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    switch (status) {
+    case libraryops::Status::Installed:
+        return installed;
+    case libraryops::Status::Updatable:
+        return updatable;
+    case libraryops::Status::NotInstalled:
+        break;
+    }
+    return none; // the same room, so the names stand in one column
+}
+
 int LibraryListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_names.size());
@@ -86,9 +126,12 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return m_names[row];
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: // the whole name, which a narrow list may cut
+        return m_names[row] + QLatin1Char('\n') + describe(entry(row));
     case Qt::AccessibleDescriptionRole:
         return describe(entry(row));
+    case Qt::DecorationRole: // a mark beside the colour: a status is never told by colour alone
+        return statusMark(entry(row).status);
     case Qt::ForegroundRole: {
         const libraryops::Status status = entry(row).status;
         const QColor colour = status == libraryops::Status::Installed   ? m_installed

@@ -4,6 +4,7 @@
 #include "catalogue/LibraryOps.h"
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QColor>
 #include <QHash>
 #include <QListView>
@@ -44,6 +45,8 @@ public:
 
     // "已安装：版本 1.0", "可更新：本地 1.0，网络 2.0", "未安装".
     static QString describe(const libraryops::Entry& entry);
+    // The mark a status shows beside its colour.
+    static QIcon statusMark(libraryops::Status status);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QGroupBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -328,4 +329,13 @@ void LibraryManager::applyFilter()
     m_controls.NoMatch->setGeometry(0, 8, m_controls.List2->viewport()->width(), 40);
     m_controls.NoMatch->setVisible(narrowed && filter.rowCount() == 0 &&
                                    m_controls.List2->count() > 0);
+    // How many the list shows, in its frame's title and for screen readers.
+    const QString count =
+        narrowed ? QStringLiteral("找到 %1 个").arg(filter.rowCount())
+                 : QStringLiteral("共 %1 个库").arg(m_controls.List2->count());
+    if (m_controls.Frame6) {
+        m_controls.Frame6->setTitle(QStringLiteral("网络库：") + count);
+        m_controls.Frame6->setAccessibleName(m_controls.Frame6->title());
+    }
+    m_controls.List2->setAccessibleDescription(count);
 }

@@ -3,6 +3,7 @@
 class WindowState;
 class LibraryListView;
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 
@@ -19,6 +20,7 @@ public:
         QCheckBox* OnlyUpdatable = nullptr; // "只看可更新"
         QLabel* NoMatch = nullptr;          // "没有找到匹配的库", inside List2
         QLabel* UpdatableCount = nullptr;   // "3 个库可更新"
+        QGroupBox* Frame6 = nullptr;        // the list's frame: its title says how many it shows
     };
     LibraryManager(WindowState& state, const Controls& controls);
 

@@ -77,7 +77,7 @@ void Form1::makeHandlers()
     m_examples = std::make_unique<Examples>(m_state, List5, List6);
     m_libraryManager = std::make_unique<LibraryManager>(
         m_state,
-        LibraryManager::Controls{List2, SearchBox, OnlyUpdatable, NoMatch, UpdatableCount});
+        LibraryManager::Controls{List2, SearchBox, OnlyUpdatable, NoMatch, UpdatableCount, Frame6});
     m_offlineKit = std::make_unique<OfflineKit>(this, m_state.network());
 }
 
