@@ -368,8 +368,8 @@ void TestDownload::lyingAnswers_data()
         << int(Lie::PartialWithoutRange) << true << false << 2 << "Content-Range";
     QTest::newRow("206 with the whole file's range to a ranged request")
         << int(Lie::PartialWrongRange) << true << true << 2 << "";
-    // Four tries; Qt itself may send one again.
-    QTest::newRow("gzip cut short") << int(Lie::GzipCutShort) << false << false << 5
+    // Four tries, each a break; Qt itself may send a request again once.
+    QTest::newRow("gzip cut short") << int(Lie::GzipCutShort) << false << false << 8
                                     << QStringLiteral("关闭");
     QTest::newRow("304 without validators")
         << int(Lie::NotModifiedUnasked) << false << false << 1 << QStringLiteral("未修改");

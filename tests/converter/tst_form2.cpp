@@ -43,8 +43,7 @@ void TestForm2::titleAndSample()
 {
     testing::TempProgram program;
     Form2 form(program.settingsFile());
-    QCOMPARE(form.windowTitle(), QStringLiteral("Corvalen                      制库小助手 "));
-    QCOMPARE(form.windowTitle().count(QLatin1Char(' ')), 23);
+    QCOMPARE(form.windowTitle(), QStringLiteral("制库小助手 - Corvalen"));
     QVERIFY(form.sourceText().startsWith(QStringLiteral("示例代码\r\nvoid setup(){\r\n")));
     QVERIFY(form.sourceText().endsWith(QStringLiteral("}\r\n")));
     QVERIFY(!form.Check1->isChecked());
@@ -145,6 +144,8 @@ void TestForm2::copyTakesEditedOutput()
     form.Command5_Click();
     QCOMPARE(clipboard()->text(), QStringLiteral("edited\nby hand"));
     QCOMPARE(form.Label2->text(), QStringLiteral("已复制转换后的代码"));
+    // The tip sits inside its box.
+    QVERIFY(QRect(QPoint(0, 0), form.Frame1->size()).contains(form.Label2->geometry()));
 }
 
 void TestForm2::settingsStoredAndReadOnReopen()

@@ -18,7 +18,8 @@ void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted
         return;
     }
     const std::optional<QString> folder =
-        platform::OpenFileDialog::chooseFolder(m_owner, m_lastFolder);
+        platform::OpenFileDialog::chooseFolder(
+            m_owner, m_lastFolder, QStringLiteral("选择保存离线库包的文件夹（如 U 盘）"));
     if (!folder)
         return;
     m_lastFolder = *folder;

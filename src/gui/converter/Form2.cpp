@@ -27,8 +27,7 @@ Form2::Form2(QString settingsFile, QWidget* parent)
     : QWidget(parent), m_settingsFile(std::move(settingsFile))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Corvalen") + QString(22, QLatin1Char(' ')) +
-                   QStringLiteral("制库小助手 "));
+    setWindowTitle(QStringLiteral("制库小助手 - Corvalen"));
     setFixedSize(tw(16530), tw(9375));
     buildLayout();
     loadSettings();
@@ -133,11 +132,16 @@ void Form2::showOutput(const QString& output)
 
 void Form2::setTip(const QString& text, bool centre)
 {
+    // Always inside its box, whatever the text and the scale: as wide as the box allows,
+    // wrapped when longer, in the middle of the box's height.
+    constexpr int margin = 8;
     Label2->setText(text);
-    Label2->adjustSize();
-    if (centre)
-        Label2->move((Frame1->width() - Label2->width()) / 2,
-                     (Frame1->height() - Label2->height()) / 2);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(centre ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setFixedWidth(qMax(0, Frame1->width() - 2 * margin));
+    Label2->setFixedHeight(qMin(Label2->heightForWidth(Label2->width()),
+                                qMax(0, Frame1->height() - 2 * margin)));
+    Label2->move(margin, (Frame1->height() - Label2->height()) / 2);
 }
 
 void Form2::copyOutput()

@@ -120,8 +120,15 @@ void Panels::connectControls()
 
 void Panels::Command25_Click()
 {
-    if (!m_helper)
+    if (!m_helper) {
         m_helper = new Form2(m_state.paths().settingsFile()); // no owner: a window of its own
+        // It opens over the main window, not wherever the system puts a new window.
+        if (const QWidget* window = m_state.window()) {
+            QRect frame = m_helper->frameGeometry();
+            frame.moveCenter(window->frameGeometry().center());
+            m_helper->move(frame.topLeft());
+        }
+    }
     m_helper->show();
     m_helper->raise();
     m_helper->activateWindow();

@@ -54,13 +54,14 @@ bool OpenFileDialog::showOpen(QWidget* owner, const QString& startFolder)
     return true;
 }
 
-std::optional<QString> OpenFileDialog::chooseFolder(QWidget* owner, const QString& startFolder)
+std::optional<QString> OpenFileDialog::chooseFolder(QWidget* owner, const QString& startFolder,
+                                                    const QString& caption)
 {
     const QString start = QDir::toNativeSeparators(
         !startFolder.isEmpty() && QFileInfo(startFolder).isDir() ? startFolder : QDir::homePath());
     if (backend())
         return backend()(QString(), QString(), start);
-    const QString path = QFileDialog::getExistingDirectory(owner, QString(), start);
+    const QString path = QFileDialog::getExistingDirectory(owner, caption, start);
     if (path.isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(path);

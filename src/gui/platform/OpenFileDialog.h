@@ -26,7 +26,9 @@ public:
 
     // Asks for a folder, starting in `startFolder` (else the home folder); nothing for a
     // cancel. Tests answer it through the same backend, which then gets an empty filter.
-    static std::optional<QString> chooseFolder(QWidget* owner, const QString& startFolder = {});
+    // `caption` says what to choose.
+    static std::optional<QString> chooseFolder(QWidget* owner, const QString& startFolder = {},
+                                               const QString& caption = {});
 
     // The filter in the form Qt's dialogs take ("description (pattern);;...").
     static QString toQtFilter(const QString& filter);
