@@ -8,6 +8,9 @@ class TestServerAddress : public QObject
 private slots:
     void baseAddresses_data();
     void baseAddresses();
+    void settingEntries();
+    void settingProblems_data();
+    void settingProblems();
 };
 
 void TestServerAddress::baseAddresses_data()
@@ -38,6 +41,34 @@ void TestServerAddress::baseAddresses()
     QFETCH(QStringList, bases);
     QCOMPARE(server::baseAddresses(setting, QStringLiteral("http://configured.example/ku/")),
              bases);
+}
+
+void TestServerAddress::settingEntries()
+{
+    QCOMPARE(server::settingEntries(QStringLiteral(" E:\\ku\\ ；http://a.example/;; ")),
+             (QStringList{"E:\\ku\\", "http://a.example/"}));
+    QCOMPARE(server::settingFromEntries({"E:\\ku\\", " ", " http://a.example/ "}),
+             QStringLiteral("E:\\ku\\;http://a.example/"));
+}
+
+void TestServerAddress::settingProblems_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("problem"); // part of it; empty: fine
+    QTest::newRow("plain") << "E:\\ku\\;http://a.example/" << "";
+    QTest::newRow("Chinese folder") << QStringLiteral("D:\\课堂\\ku\\") << "";
+    QTest::newRow("a character GBK lacks")
+        << QStringLiteral("D:\\\U0001F600\\ku\\") << QStringLiteral("无法保存到设置文件");
+    QTest::newRow("too long") << QString(253, QLatin1Char('x')) << QStringLiteral("请减少地址");
+}
+
+void TestServerAddress::settingProblems()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, problem);
+    const QString found = server::settingProblem(setting);
+    QCOMPARE(found.isEmpty(), problem.isEmpty());
+    QVERIFY2(found.contains(problem), qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestServerAddress)

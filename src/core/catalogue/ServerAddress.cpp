@@ -48,6 +48,38 @@ QStringList baseAddresses(const QString& setting, const QString& configured)
     return bases;
 }
 
+QStringList settingEntries(const QString& setting)
+{
+    QStringList entries;
+    for (const QString& part : setting.split(QRegularExpression(QStringLiteral("[;；]")))) {
+        if (!part.trimmed().isEmpty())
+            entries << part.trimmed();
+    }
+    return entries;
+}
+
+QString settingFromEntries(const QStringList& entries)
+{
+    QStringList kept;
+    for (const QString& entry : entries) {
+        if (!entry.trimmed().isEmpty())
+            kept << entry.trimmed();
+    }
+    return kept.join(QLatin1Char(';'));
+}
+
+QString settingProblem(const QString& setting)
+{
+    if (const auto bad = gbk::firstUnencodable(setting))
+        return QStringLiteral("地址中的字符“%1”无法保存到设置文件（GBK 编码），请换一个文件夹或地址")
+            .arg(QString(*bad));
+    if (mayBeCutSetting(setting))
+        return QStringLiteral("地址加起来有 %1 字节，设置文件只能保存 %2 字节，请减少地址")
+            .arg(gbk::encode(setting).size())
+            .arg(profile::kMaxValueBytes - 2);
+    return {};
+}
+
 bool mayBeCutSetting(const QString& setting)
 {
     return gbk::encode(setting).size() >= profile::kMaxValueBytes - 1;

@@ -22,6 +22,15 @@ QStringList baseAddresses(const QString& setting, const QString& configured);
 // to write such a value.
 bool mayBeCutSetting(const QString& setting);
 
+// The addresses of a kuDizhi value as the user wrote them, in order (the ";" list as
+// separate entries, blanks around each dropped), and back.
+QStringList settingEntries(const QString& setting);
+QString settingFromEntries(const QStringList& entries);
+
+// Why a kuDizhi value cannot be saved, or empty: a character the GBK settings file cannot
+// hold, or a value the settings reader would cut.
+QString settingProblem(const QString& setting);
+
 // The public key the server's checksums must be signed with: the setting when there is
 // one, otherwise the configured key; empty when none is required.
 QString publicKey(const QString& setting, const QString& configured);

@@ -3,6 +3,7 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/OfflineKit.h"
+#include "catalogue/ServerAddressDialog.h"
 
 #include "catalogue/ServerAddress.h"
 
@@ -134,6 +135,17 @@ void Form1::lixianbao_Click()
                        m_state.thirdPartyFolder());
 }
 
+void Form1::editServerAddresses()
+{
+    auto* dialog = new ServerAddressDialog(m_state.settings(), m_state.network(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ServerAddressDialog::saved, this, [this] {
+        m_catalogue->setCatalogueUrl(m_state.libraryServerBase() + QStringLiteral("KU.txt"));
+        m_catalogue->refreshCatalogue();
+    });
+    dialog->open(); // window-modal, without a loop of its own
+}
+
 void Form1::connectHandlers()
 {
     connect(Command16, &QPushButton::clicked, this, [this] { m_host->Command16_Click(); });
@@ -150,6 +162,7 @@ void Form1::connectHandlers()
     connect(Rollback, &QPushButton::clicked, this, [this] { m_libraryManager->rollback(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
+    connect(kuDizhi, &QAction::triggered, this, [this] { editServerAddresses(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 
     connect(List2, &QListView::clicked, this, [this] { m_libraryManager->List2_Click(); });

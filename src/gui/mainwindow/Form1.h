@@ -68,6 +68,8 @@ public:
 
     // 制作离线库包…, for the chosen board when there is one.
     void lixianbao_Click();
+    // 设置 → 库服务器地址…: the addresses, checked and saved; the catalogue follows them.
+    void editServerAddresses();
 
     // The outer size of the window in twips (frame, title bar and menu bar included).
     QSize outerSizeTwips() const;
@@ -90,6 +92,7 @@ public:
     // Menus.
     QMenu* shezhi = nullptr;
     QAction* pifu = nullptr;
+    QAction* kuDizhi = nullptr; // "库服务器地址…"
     QMenu* gongneng = nullptr;
     QAction* bendiku = nullptr;
     QAction* wangluoku = nullptr;

@@ -328,6 +328,7 @@ void Form1::buildMenus()
 {
     shezhi = menuBar()->addMenu(QStringLiteral("设置"));
     pifu = shezhi->addAction(QStringLiteral("皮肤"));
+    kuDizhi = shezhi->addAction(QStringLiteral("库服务器地址…"));
     gongneng = menuBar()->addMenu(QStringLiteral("功能"));
     bendiku = gongneng->addAction(QStringLiteral("刷新本地库"));
     wangluoku = gongneng->addAction(QStringLiteral("刷新网络库"));
