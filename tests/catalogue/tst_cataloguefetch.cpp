@@ -128,7 +128,7 @@ void TestCatalogueFetch::windowUsableWhileFetchPending()
                   catalogueWith(QStringLiteral("1.0"), {"New", "Alpha", "Servo", "Zed"}, "1.2"),
                   {},
                   {}});
-    QCOMPARE(testing::items(form.List2), QStringList({"New", "Alpha", "Servo", "Zed"}));
+    QCOMPARE(testing::items(form.List2), QStringList({"Alpha", "New", "Servo", "Zed"}));
     QCOMPARE(form.List2->currentName(), std::optional<QString>(QStringLiteral("Servo")));
     QVERIFY(form.Text11->toPlainText().contains(QStringLiteral("网络库版本：1.2")));
     QVERIFY(form.FetchState->isHidden());
@@ -389,8 +389,9 @@ void TestCatalogueFetch::validFetchFillsEverything()
     form.catalogue().fetchAtStartup();
     testing::waitForCatalogue(form);
     QCOMPARE(form.catalogue().catalogueUrl(), server.base() + QStringLiteral("KU.txt"));
+    // By pinyin: 舵机 (duoji) after DemoLib.
     QCOMPARE(testing::items(form.List2),
-             QStringList({QStringLiteral("舵机"), QStringLiteral("DemoLib")}));
+             QStringList({QStringLiteral("DemoLib"), QStringLiteral("舵机")}));
     QCOMPARE(testing::items(form.List5), QStringList{QStringLiteral("站点[http://s.example/]")});
     QCOMPARE(testing::items(form.List6), QStringList{QStringLiteral("闪灯[blink]")});
     QCOMPARE(form.Label18->text(), QStringLiteral("欢迎使用"));

@@ -1,5 +1,7 @@
 #include "catalogue/LibraryListModel.h"
 
+#include "support/TestSupport.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QTest>
@@ -37,6 +39,7 @@ private slots:
     void filter_data();
     void filter();
     void viewKeepsItsChoice();
+    void sortedByPinyinNameMatchesFirst();
 };
 
 void TestLibraryListModel::roles_data()
@@ -126,6 +129,28 @@ void TestLibraryListModel::viewKeepsItsChoice()
     QCOMPARE(view.currentName(), std::optional<QString>(QStringLiteral("Sensor")));
     view.filter().setFilter({QStringLiteral("sensor")}, false);
     QCOMPARE(view.currentName(), std::optional<QString>(QStringLiteral("Sensor")));
+}
+
+// Names sort by pinyin, letters without regard to case; a search lists the libraries it
+// finds by name before those it finds by description.
+void TestLibraryListModel::sortedByPinyinNameMatchesFirst()
+{
+    LibraryListView view;
+    LibraryListModel& model = view.libraries();
+    model.setNames({QStringLiteral("温湿度传感器"), QStringLiteral("舵机驱动"),
+                    QStringLiteral("LedMatrix"), QStringLiteral("anolog"),
+                    QStringLiteral("Buzzer")});
+    model.setListings({{QStringLiteral("温湿度传感器"), {}, QStringLiteral("DHT11"), {}},
+                       {QStringLiteral("舵机驱动"), {}, QStringLiteral("控制舵机"), {}},
+                       {QStringLiteral("LedMatrix"), {}, QStringLiteral("点阵，可接舵机"), {}},
+                       {QStringLiteral("anolog"), {}, {}, {}},
+                       {QStringLiteral("Buzzer"), {}, {}, {}}});
+    QCOMPARE(testing::items(&view),
+             (QStringList{QStringLiteral("anolog"), QStringLiteral("Buzzer"), QStringLiteral("舵机驱动"),
+                          QStringLiteral("LedMatrix"), QStringLiteral("温湿度传感器")}));
+    view.filter().setFilter({QStringLiteral("舵机")}, false);
+    QCOMPARE(testing::items(&view),
+             (QStringList{QStringLiteral("舵机驱动"), QStringLiteral("LedMatrix")}));
 }
 
 QTEST_MAIN(TestLibraryListModel)

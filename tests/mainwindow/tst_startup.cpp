@@ -146,13 +146,13 @@ void TestStartup::boardListedAfterTheFirstFrame()
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
     form.load(startup::BoardListing::AfterFirstFrame);
-    QCOMPARE(testing::items(form.List2), (QStringList{"Servo", "Led"}));
+    QCOMPARE(testing::items(form.List2), (QStringList{"Led", "Servo"}));
     QCOMPARE(form.List3->count(), 0);
-    QCOMPARE(testing::roleText(form.List2, 0, Qt::AccessibleDescriptionRole), QStringLiteral("未安装"));
+    QCOMPARE(testing::roleText(form.List2, 1, Qt::AccessibleDescriptionRole), QStringLiteral("未安装"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(testing::items(form.List3), QStringList{"Servo"});
-    QCOMPARE(testing::roleText(form.List2, 0, Qt::AccessibleDescriptionRole), QStringLiteral("已安装：版本 1.0"));
+    QCOMPARE(testing::roleText(form.List2, 1, Qt::AccessibleDescriptionRole), QStringLiteral("已安装：版本 1.0"));
     form.catalogue().cancelFetch();
 }
 

@@ -62,6 +62,30 @@ bool matchesWord(const Listing& listing, const QString& word)
 
 } // namespace
 
+bool matchesName(const QString& name, const QStringList& words)
+{
+    return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+        return name.contains(word, Qt::CaseInsensitive) ||
+               (isLetters(word) && pinyin::matches(name, word));
+    });
+}
+
+QString sortKey(const QString& name)
+{
+    // Each Chinese character by its first reading, the rest as it stands, in lower case;
+    // the name itself decides between names that read alike.
+    QString key;
+    key.reserve(name.size() * 3);
+    for (const QChar c : name) {
+        const QStringList readings = pinyin::readings(c);
+        if (readings.isEmpty())
+            key += c.toLower();
+        else
+            key += readings.first() + QLatin1Char(' ');
+    }
+    return key + QChar(0x1) + name;
+}
+
 bool matches(const Listing& listing, const QStringList& words)
 {
     return std::all_of(words.begin(), words.end(),

@@ -36,6 +36,14 @@ QStringList words(const QString& query);
 // name by pinyin or pinyin initials. No words match everything.
 bool matches(const Listing& listing, const QStringList& words);
 
+// True when every word finds the name itself (as text, or by pinyin or its initials): the
+// search lists such libraries before those found by author, description or board.
+bool matchesName(const QString& name, const QStringList& words);
+
+// What names sort by: Chinese characters by their pinyin ("舵机" among the d's), letters
+// without regard to case.
+QString sortKey(const QString& name);
+
 // True when `boards` (适用板卡) is empty or names `board`; ",", "，", "、", ";", "；" and
 // "/" separate the names, which compare as boardKey() gives them ("Arduino UNO" fits the
 // board folder "arduino_uno").

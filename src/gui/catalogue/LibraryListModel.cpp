@@ -17,7 +17,19 @@ void LibraryListModel::setNames(const QStringList& names)
         m_rows.insert(names[row], row);
     m_entries.clear();
     m_listings.clear();
+    m_sortKeys.clear();
     endResetModel();
+}
+
+const QString& LibraryListModel::sortKey(int row) const
+{
+    if (m_sortKeys.size() != m_names.size()) {
+        m_sortKeys.clear();
+        m_sortKeys.reserve(m_names.size());
+        for (const QString& name : m_names)
+            m_sortKeys << libraryfilter::sortKey(name);
+    }
+    return m_sortKeys[row];
 }
 
 void LibraryListModel::setDetails(QList<libraryops::Entry> entries,
@@ -152,7 +164,8 @@ void LibraryFilterModel::setFilter(const QStringList& words, bool onlyUpdatable,
         return;
     m_words = words;
     m_onlyUpdatable = onlyUpdatable;
-    invalidateFilter();
+    m_byName.clear();
+    invalidate(); // which rows, and their order (name matches first)
 }
 
 bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
@@ -160,12 +173,31 @@ bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) con
     const auto* libraries = static_cast<const LibraryListModel*>(sourceModel());
     if (m_onlyUpdatable && libraries->entry(sourceRow).status != libraryops::Status::Updatable)
         return false;
-    return m_words.isEmpty() || libraryfilter::matches(libraries->listing(sourceRow), m_words);
+    if (m_words.isEmpty())
+        return true;
+    const libraryfilter::Listing listing = libraries->listing(sourceRow);
+    if (!libraryfilter::matches(listing, m_words))
+        return false;
+    m_byName.insert(sourceRow, libraryfilter::matchesName(listing.name, m_words));
+    return true;
+}
+
+bool LibraryFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (!m_words.isEmpty()) {
+        const bool a = m_byName.value(left.row()), b = m_byName.value(right.row());
+        if (a != b)
+            return a;
+    }
+    const auto* libraries = static_cast<const LibraryListModel*>(sourceModel());
+    return libraries->sortKey(left.row()) < libraries->sortKey(right.row());
 }
 
 LibraryListView::LibraryListView(QWidget* parent) : QListView(parent)
 {
     m_filter.setSourceModel(&m_model);
+    m_filter.setDynamicSortFilter(true);
+    m_filter.sort(0);
     setModel(&m_filter);
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

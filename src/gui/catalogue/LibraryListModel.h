@@ -12,8 +12,8 @@
 
 #include <optional>
 
-// The network list as a model: one row per library of the catalogue, in catalogue order,
-// with its state in the chosen board. Colour, tooltip and accessible description come from
+// The network list as a model: one row per library of the catalogue, in catalogue order
+// (the view shows them sorted by pinyin), with its state in the chosen board. Colour, tooltip and accessible description come from
 // the roles and are made when a row is drawn, so filling 10,000 rows costs one copy of
 // their names.
 class LibraryListModel : public QAbstractListModel
@@ -42,6 +42,8 @@ public:
     int rowOf(const QString& name) const { return m_rows.value(name, -1); }
     libraryops::Entry entry(int row) const;
     libraryfilter::Listing listing(int row) const;
+    // What the row sorts by (libraryfilter::sortKey), made for all rows when first asked.
+    const QString& sortKey(int row) const;
 
     // "已安装：版本 1.0", "可更新：本地 1.0，网络 2.0", "未安装".
     static QString describe(const libraryops::Entry& entry);
@@ -56,6 +58,7 @@ private:
     QHash<QString, int> m_rows; // first row of each name
     QList<libraryops::Entry> m_entries;
     QList<libraryfilter::Listing> m_listings;
+    mutable QStringList m_sortKeys;
     QColor m_installed;
     QColor m_updatable;
 };
@@ -72,10 +75,13 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // By pinyin; while searching, libraries found by name come first.
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     QStringList m_words;
     bool m_onlyUpdatable = false;
+    mutable QHash<int, bool> m_byName; // of the rows the search accepted: found by name
 };
 
 // The network list's view: rows of one height (laid out without measuring each), the
