@@ -50,6 +50,7 @@ class TestPanels : public QObject
 {
     Q_OBJECT
 private slots:
+    void searchPlaceholderFits();
     void toggle_data();
     void toggle();
     void closingExamplesFocusesTheirButton();
@@ -318,6 +319,22 @@ void TestPanels::buttonsShareTheFontAndFitTheirCaption()
         QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(),
                  qPrintable(button->text()));
     }
+}
+
+// The search box's hint is read whole, not cut.
+void TestPanels::searchPlaceholderFits()
+{
+    testing::TempProgram program;
+    Form1 form(program.folder());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QLineEdit* box = form.SearchBox;
+    const int room = box->contentsRect().width() - box->textMargins().left() -
+                     box->textMargins().right() - 8; // the frame's own margins
+    QVERIFY2(box->fontMetrics().horizontalAdvance(box->placeholderText()) <= room,
+             qPrintable(QStringLiteral("%1 px for %2 px")
+                            .arg(box->fontMetrics().horizontalAdvance(box->placeholderText()))
+                            .arg(room)));
 }
 
 QTEST_MAIN(TestPanels)

@@ -288,6 +288,13 @@ void TestSkins::shippedSkinsReadWell()
     check(QStringLiteral("可更新"), form.value(QStringLiteral("qproperty-statusUpdatable")),
           listBackground);
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(QLatin1Char('\n'))));
+    // A dark skin draws its scroll bars too: the system's light ones would glare.
+    if (QColor(listBackground).lightnessF() < 0.3) {
+        QVERIFY2(all.contains(QStringLiteral("QScrollBar::handle:vertical")), qPrintable(file));
+        QVERIFY(QColor(all.value(QStringLiteral("QScrollBar:vertical"))
+                           .value(QStringLiteral("background-color")))
+                    .lightnessF() < 0.3);
+    }
     // Disabled controls look different from enabled ones.
     for (const QString& control : {QStringLiteral("QPushButton"), QStringLiteral("QLineEdit"),
                                    QStringLiteral("QComboBox"), QStringLiteral("QCheckBox")}) {

@@ -218,7 +218,9 @@ void Form1::buildLayout()
     Frame6 = frame(Frame3, QStringLiteral("网络库"), 2520, 240, 2175, 4335);
     SearchBox = new QLineEdit(Frame6);
     place(SearchBox, 120, 300, 1935, 330);
-    SearchBox->setPlaceholderText(QStringLiteral("搜索库名、作者、简介"));
+    // Short enough to fit the narrow box at any scale; the tooltip says the rest.
+    SearchBox->setPlaceholderText(QStringLiteral("搜索库名、简介"));
+    SearchBox->setToolTip(QStringLiteral("按库名（也可用拼音或拼音首字母）、作者、简介或适用板卡搜索"));
     SearchBox->setAccessibleName(QStringLiteral("搜索库"));
     addClearButton(SearchBox);
     OnlyUpdatable = new QCheckBox(QStringLiteral("只看可更新"), Frame6);
