@@ -277,8 +277,10 @@ void Builder::verify(const QByteArray& bytes)
         meant.insert(meant.end(), line.meant.begin(), line.meant.end());
     if (catalogue::parse(bytes) != meant)
         error(QStringLiteral("生成的 KU.txt 读回后与原意不符"));
+    const QHash<QString, QStringList> sections =
+        profile::readSections(bytes, libinfo::catalogueKeys()); // one pass, not one per library
     for (const Library& library : m_libraries) {
-        if (profile::readValues(bytes, library.name, libinfo::catalogueKeys()) != library.values)
+        if (sections.value(library.name.toLower()) != library.values)
             error(QStringLiteral("库“%1”：生成的 KU.txt 中的信息读回后与 readme.txt 不符")
                       .arg(library.name));
     }

@@ -14,6 +14,8 @@
 #include "catalogue/SafeName.h"
 #include "catalogue/Unzip.h"
 #include "settings/ProfileFile.h"
+
+#include <QSet>
 #include "settings/TextCodec.h"
 
 #include <QDir>
@@ -67,6 +69,7 @@ public:
 private:
     CheckResult m_result;
     QStringList m_sections;
+    QSet<QString> m_seen; // the sections so far, in lower case
 };
 
 void Checker::checkHeaderLine(int number, const QString& line)
@@ -122,10 +125,11 @@ void Checker::checkSectionHeader(int number, const QString& line)
             problem(number,
                     QStringLiteral("库名不能以“%1”开头，Corvalen 会把它同时当成头部信息").arg(key));
     }
-    if (m_sections.contains(name, Qt::CaseInsensitive))
+    if (m_seen.contains(name.toLower()))
         problem(
             number,
             QStringLiteral("库“%1”出现了不止一次（不区分大小写），Corvalen 只读第一段").arg(name));
+    m_seen.insert(name.toLower());
     m_sections << name;
 }
 
@@ -195,8 +199,11 @@ CheckResult Checker::run(const QByteArray& bytes)
     }
     if (!announcement)
         problem(0, QStringLiteral("文件里没有“公告”二字：Corvalen 会把整个库列表当作无效文件"));
+    // Every section's values in one pass over the file, not one pass per section.
+    const QHash<QString, QStringList> sections =
+        profile::readSections(bytes, libinfo::catalogueKeys());
     for (const QString& name : m_sections) {
-        const QStringList values = profile::readValues(bytes, name, libinfo::catalogueKeys());
+        const QStringList values = sections.value(name.toLower());
         if (values.value(0).isEmpty())
             problem(
                 0, QStringLiteral("库“%1”没有“库名”：Corvalen 会显示它未上架，不能安装").arg(name));
