@@ -39,7 +39,7 @@ class UpdateAllQuestions : public WindowInstallQuestions
 public:
     UpdateAllQuestions(WindowState& state, int total)
         : WindowInstallQuestions(state),
-          m_overall(QString(), QStringLiteral("取消"), 0, total, state.window())
+          m_overall(QString(), QStringLiteral("取消"), 0, total * kSteps, state.window())
     {
         confirmEach = false;
         m_overall.setWindowTitle(QStringLiteral("Corvalen"));
@@ -51,7 +51,8 @@ public:
     {
         if (m_overall.wasCanceled())
             return false;
-        m_overall.setValue(index);
+        m_index = index;
+        m_overall.setValue(index * kSteps);
         m_heading = QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library);
         m_overall.setLabelText(m_heading);
         return true;
@@ -67,6 +68,10 @@ public:
         QObject::connect(
             &transfer, &http::Transfer::progress, &loop, [&](qint64 received, qint64 total) {
                 m_overall.setLabelText(m_heading + QLatin1Char('\n') + meter.line(received, total));
+                // The bar moves with the bytes of the library under way, not only by library.
+                if (total > 0)
+                    m_overall.setValue(m_index * kSteps +
+                                       int(qMin<qint64>(kSteps - 1, received * kSteps / total)));
             });
         QObject::connect(&transfer, &http::Transfer::retrying, &loop, [&](int retry, int of, int waitMs, int code) {
             m_overall.setLabelText(m_heading + QLatin1Char('\n') + http::retryText(retry, of, waitMs, code));
@@ -81,8 +86,10 @@ public:
     void finish() { m_overall.setValue(m_overall.maximum()); }
 
 private:
+    static constexpr int kSteps = 1000; // of the bar for each library
     QProgressDialog m_overall;
     QString m_heading;
+    int m_index = 0;
 };
 
 QString failureText(const install::LibraryResult& result)
