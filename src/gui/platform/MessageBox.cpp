@@ -47,6 +47,11 @@ QMessageBox::StandardButton toQt(MsgAnswer answer)
 
 MsgAnswer runRealBox(QWidget* owner, const Message& message)
 {
+    // A box asked for while the program starts, before its window was ever shown: the window
+    // comes first, so the box stands centred over it instead of somewhere on the screen.
+    if (QWidget* window = owner ? owner->window() : nullptr;
+        window && !window->isVisible() && !window->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        window->show();
     const std::unique_ptr<QMessageBox> box = buildBox(owner, message);
     switch (box->exec()) {
     case QMessageBox::Ok:
