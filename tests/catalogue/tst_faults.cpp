@@ -34,33 +34,7 @@ const QString kParseFailed = QStringLiteral("库文件更新解析失败！请�
 const QByteArray kOldCache = "old cache\r\n";
 
 // A small tmpfs mounted over a folder for the length of a test (root only).
-class TmpfsMount
-{
-public:
-    TmpfsMount(const QString& folder, int kilobytes) : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted =
-            testing::runsAsRoot() &&
-            QProcess::execute(QStringLiteral("mount"),
-                              {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
-                               "tmpfs", folder}) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_folder}) == 0;
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
+using testing::TmpfsMount;
 
 QStringList tree(const QString& root)
 {
@@ -244,9 +218,11 @@ void TestFaults::readOnlyDataFolder()
     f.boxes.clear();
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
     f.installFromList();
-    QVERIFY2(f.boxes.texts().value(1).startsWith(
-                 QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")),
+    QVERIFY2(f.boxes.texts().join('|').contains(
+                 QStringLiteral("没有写入【%1】的权限")
+                     .arg(testing::native(f.program.folder() + QStringLiteral("/Halvik/ku/Wenjian")))),
              qPrintable(f.boxes.texts().join('|')));
+    QCOMPARE(f.server.hits(QStringLiteral("/Lib.zip")), 0);
 }
 
 void TestFaults::readOnlyBoardFolder()
@@ -260,8 +236,11 @@ void TestFaults::readOnlyBoardFolder()
     const QStringList before = tree(f.varnoa.thirdParty(QStringLiteral("uno")));
     f.server.serve(QStringLiteral("/Lib.zip"), zipmaker::build(newLibrary()));
     f.installFromList();
-    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("解压失败\n")),
-             qPrintable(f.boxes.texts().last()));
+    // Said before anything is downloaded, naming the folder and what to do.
+    QCOMPARE(f.boxes.texts().last(),
+             QStringLiteral("没有写入【%1】的权限：请用管理员账户运行，或请管理员为该文件夹授予写入权限")
+                 .arg(testing::native(f.varnoa.thirdParty(QStringLiteral("uno")))));
+    QCOMPARE(f.server.hits(QStringLiteral("/Lib.zip")), 0);
     QVERIFY(f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty());
     QCOMPARE(tree(f.varnoa.thirdParty(QStringLiteral("uno"))), before);
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QTest>
 
 namespace testing {
@@ -287,5 +288,30 @@ WindowFixture::WindowFixture(const QStringList& boards)
 }
 
 WindowFixture::~WindowFixture() = default;
+
+TmpfsMount::TmpfsMount(const QString& folder, int kilobytes) : m_folder(folder)
+{
+    QDir().mkpath(folder);
+#ifdef Q_OS_LINUX
+    m_mounted = runsAsRoot() &&
+                QProcess::execute(QStringLiteral("mount"),
+                                  {"-t", "tmpfs", "-o", QStringLiteral("size=%1k").arg(kilobytes),
+                                   "tmpfs", folder}) == 0;
+#else
+    Q_UNUSED(kilobytes);
+#endif
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_folder});
+}
+
+bool TmpfsMount::makeReadOnly() const
+{
+    return m_mounted &&
+           QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_folder}) == 0;
+}
 
 } // namespace testing

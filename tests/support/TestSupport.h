@@ -42,6 +42,21 @@ void waitForCatalogue(Form1& form);
 // but they may mount file systems.
 bool runsAsRoot();
 
+// A small tmpfs mounted over `folder` while it lives (as root on Linux; elsewhere nothing is
+// mounted): a full disk, or a folder no account may write once it is made read-only.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString& folder, int kilobytes);
+    ~TmpfsMount();
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // Answers every message box and records it. Boxes with only OK are answered OK; the
 // others take the next scripted answer, or Cancel / No when none is left.
 class ScriptedMessages

@@ -156,6 +156,7 @@ private slots:
     void refusals();
     void windowAndCommandLineAgree_data();
     void windowAndCommandLineAgree();
+    void unwritableBoardFolderAgrees();
     void boardFitNeedsForce();
     void helpAndErrors_data();
     void helpAndErrors();
@@ -378,6 +379,41 @@ void TestCli::windowAndCommandLineAgree()
                  installed);
         QVERIFY(!QFileInfo::exists(thirdParty + QStringLiteral("/Beta")));
     }
+}
+
+// A board folder this account cannot write: both front ends say so before any download,
+// naming the folder; the command line exits with its own code, not a network failure's.
+void TestCli::unwritableBoardFolderAgrees()
+{
+    testing::WindowFixture f;
+    serveAgreementCases(f.server);
+    f.varnoa.addBoard(QStringLiteral("uno"));
+    m_varnoa->addBoard(QStringLiteral("uno"));
+    testing::TmpfsMount cli(m_varnoa->thirdParty(QStringLiteral("uno")), 256);
+    testing::TmpfsMount window(f.varnoa.thirdParty(QStringLiteral("uno")), 256);
+    if (!cli.makeReadOnly() || !window.makeReadOnly())
+        QSKIP("needs root on Linux to mount a read-only file system");
+    const QString library = QStringLiteral("Led");
+    const Run r = run({QStringLiteral("install"), library, QStringLiteral("--board"),
+                       QStringLiteral("uno"), QStringLiteral("--server"), f.server.base()});
+    QCOMPARE(r.status, 3);
+    const QString said = QStringLiteral("没有写入【%1】的权限");
+    QVERIFY2(r.out.contains(said.arg(testing::native(m_varnoa->thirdParty(QStringLiteral("uno"))))),
+             qPrintable(r.out));
+
+    f.form->Combo2->addItem(QStringLiteral("uno"));
+    f.form->Combo2->setCurrentText(QStringLiteral("uno"));
+    f.form->catalogue().setCatalogueUrl(f.server.base() + QStringLiteral("KU.txt"));
+    f.form->catalogue().refreshCatalogue();
+    testing::waitForCatalogue(*f.form);
+    f.boxes.clear();
+    f.form->List2->setCurrentRow(f.form->List2->libraries().rowOf(library));
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.form->networkInstall().Command6_Click();
+    QVERIFY2(f.boxes.texts().join('|').contains(
+                 said.arg(testing::native(f.varnoa.thirdParty(QStringLiteral("uno"))))),
+             qPrintable(f.boxes.texts().join('|')));
+    QCOMPARE(f.server.hits(QStringLiteral("/Led.zip")), 0);
 }
 
 void TestCli::boardFitNeedsForce()

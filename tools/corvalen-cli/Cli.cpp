@@ -40,6 +40,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kSomeFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kNoPermission = 3; // this account cannot write where the libraries go
 
 QString help()
 {
@@ -69,7 +70,8 @@ QString help()
                "  --help           显示本说明\n"
                "  --version        显示版本\n"
                "结果每个库一行写到标准输出（--json 时为一个 JSON 数组），进度写到标准错误。\n"
-               "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用\n")
+               "退出码：0 全部成功，1 有库失败，2 用法错误或 Varnoa、库服务器、板卡不可用，\n"
+               "        3 没有写入库文件夹或下载文件夹的权限\n")
         .arg(QDir::toNativeSeparators(QStringLiteral("Halvik/ku/Huishou")));
 }
 
@@ -271,9 +273,11 @@ public:
         install::Job job{m_place, m_host, m_options.board, names};
         job.withDependencies = !m_options.noDeps;
         int failed = 0;
+        bool noPermission = false;
         QList<Row> rows;
         for (const install::LibraryResult& result :
              install::run(m_network, job, m_accepted, questions)) {
+            noPermission = noPermission || result.step == install::Step::Permission;
             QString reason = result.step == install::Step::Unpack && !result.cancelled
                                  ? QStringLiteral("解压失败：") + result.reason
                                  : result.reason;
@@ -301,7 +305,7 @@ public:
         }
         if (m_options.json)
             m_out << toJson(rows);
-        return failed == 0 ? kOk : kSomeFailed;
+        return noPermission ? kNoPermission : failed == 0 ? kOk : kSomeFailed;
     }
 
     int remove(const QStringList& names)

@@ -167,7 +167,27 @@ private:
         m_thirdParty = prepareThirdParty(m_job, &error);
         if (m_thirdParty.isEmpty())
             return ended(name, Step::Checked, error);
+        // Said before any download: nothing is fetched in vain, nothing half written.
+        if (const QString unwritable = unwritableFolder(); !unwritable.isEmpty())
+            return ended(name, Step::Permission,
+                         QStringLiteral("没有写入【%1】的权限：请用管理员账户运行，"
+                                        "或请管理员为该文件夹授予写入权限")
+                             .arg(QDir::toNativeSeparators(unwritable)));
         return std::nullopt;
+    }
+
+    // The board's library folder or the download folder when this account cannot write
+    // there; empty when both can be written. Asked once per run.
+    QString unwritableFolder()
+    {
+        if (!m_writable) {
+            const QString archives = m_job.place.paths.archiveFolder();
+            QDir().mkpath(archives);
+            m_writable = !foldertree::canWrite(m_thirdParty) ? m_thirdParty
+                         : !foldertree::canWrite(archives)   ? archives
+                                                             : QString();
+        }
+        return *m_writable;
     }
 
     // Download and check of one archive; nothing when it is ready to unpack.
@@ -279,6 +299,7 @@ private:
     const deps::Graph m_graph;
     QString m_thirdParty;
     QStringList m_handled; // libraries this run has started
+    std::optional<QString> m_writable; // unwritableFolder(), once known
     // Archives checked and held open until they are unpacked, by lower-case name.
     std::map<QString, std::unique_ptr<QFile>> m_checked;
     QString m_boardRefusal;

@@ -25,6 +25,8 @@ enum class Step
 {
     Checked,    // refused before anything was downloaded: unknown, unsafe name, no board,
                 // a dependency missing from the catalogue
+    Permission, // refused before anything was downloaded: the board's library folder or the
+                // program's download folder cannot be written by this account
     Dependency, // a library it needs was not installed
     BoardFit,   // the library is not for this board and the answer was no
     Download,

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 namespace foldertree {
 namespace {
@@ -435,6 +436,14 @@ QString resolved(const QString& path)
     for (const QString& part : missing)
         base = QDir(base).filePath(part);
     return QDir::cleanPath(base);
+}
+
+bool canWrite(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".corvalen-probe-XXXXXX")));
+    if (!probe.open() || probe.write("probe", 5) != 5 || !probe.flush())
+        return false;
+    return QFileInfo(probe.fileName()).size() == 5;
 }
 
 bool isLink(const QString& path)

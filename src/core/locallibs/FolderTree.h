@@ -96,6 +96,11 @@ extern std::function<void()> betweenRenames;
 // points to stays untouched. False when something could not be deleted.
 bool removeTree(const QString& path);
 
+// True when a file can be made in `folder` (made and found there, then removed): the
+// folder's permissions alone do not tell (an administrator's account, a read-only mount,
+// Windows' access lists).
+bool canWrite(const QString& folder);
+
 // True for a symbolic link, a junction or a shortcut: never a folder of our own.
 bool isLink(const QString& path);
 

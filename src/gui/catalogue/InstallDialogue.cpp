@@ -84,6 +84,9 @@ void reportFailure(WindowState& state, const install::LibraryResult& result)
     case Step::BoardFit:
     case Step::Confirm:
         return; // the user said no
+    case Step::Permission:
+        platform::notify(state.window(), result.reason, platform::MsgIcon::Error);
+        return;
     case Step::Checked:
     case Step::Dependency:
         if (result.cancelled)
