@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -75,6 +76,7 @@ class TestVerify : public QObject
 private slots:
     void server_data();
     void server();
+    void installChecksTheListItStartedWith();
     void signatures_data();
     void signatures();
     void minisignToolInterop();
@@ -189,6 +191,71 @@ void TestVerify::server()
     const bool ok = installMessage == QStringLiteral("安装成功");
     QCOMPARE(QFileInfo::exists(installed), ok);
     QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QStringLiteral("/Lib.zip")), ok);
+}
+
+// A catalogue fetched while an install's download is held does not change what the
+// install checks its archive against: the list it started with.
+void TestVerify::installChecksTheListItStartedWith()
+{
+    const auto catalogueOf = [](const QString& version) {
+        return testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("[Lib] "),
+                                       QStringLiteral("库名=Lib"),
+                                       QStringLiteral("库版本=") + version});
+    };
+    const auto zipOf = [](const QByteArray& version) {
+        return zipmaker::build(
+            {zipmaker::file("Lib/readme.txt", "[Lib]\r\n库名=Lib\r\n库版本=" + version + "\r\n"),
+             zipmaker::file("Lib/Lib.xml", "<xml/>")});
+    };
+    const auto publish = [](HttpServer& http, const QByteArray& catalogue, const QByteArray& zip) {
+        checksums::List sums;
+        sums.sha256.insert(QStringLiteral("KU.txt"), checksums::sha256(catalogue));
+        sums.sha256.insert(QStringLiteral("Lib.zip"), checksums::sha256(zip));
+        http.serve(QStringLiteral("/KU.txt"), catalogue);
+        http.serve(QLatin1Char('/') + checksums::kFileName, checksums::format(sums));
+    };
+    const QByteArray first = zipOf("1.0");
+    HttpServer http;
+    publish(http, catalogueOf(QStringLiteral("1.0")), first);
+    HttpServer::Response held{200, first, HttpServer::Response::Behaviour::Hold, {}};
+    http.route(QStringLiteral("/Lib.zip"), held);
+
+    testing::WindowFixture f({QStringLiteral("uno")});
+    f.program.setSetting(QStringLiteral("kuDizhi"), http.base());
+    f.form->catalogue().fetchAtStartup();
+    testing::waitForCatalogue(*f.form);
+    f.form->List2->setCurrentRow(0);
+
+    // While the archive is held, the server publishes 2.0 and the window fetches it; then
+    // the held answer (the 1.0 archive the install asked for) is let through.
+    bool refreshed = false;
+    QTimer step;
+    connect(&step, &QTimer::timeout, this, [&] {
+        if (http.held() == 1 && !refreshed && !f.form->catalogue().isFetching()) {
+            publish(http, catalogueOf(QStringLiteral("2.0")), zipOf("2.0"));
+            f.form->catalogue().refreshCatalogue();
+            refreshed = true;
+        } else if (refreshed && !f.form->catalogue().isFetching()) {
+            step.stop();
+            http.serve(QStringLiteral("/Lib.zip"), first);
+            http.release();
+        }
+    });
+    step.start(10);
+    f.boxes.answer(platform::MsgAnswer::Ok); // the install question
+    f.form->networkInstall().Command6_Click();
+
+    QVERIFY(refreshed);
+    QCOMPARE(f.form->state().accepted().contents().value(QStringLiteral("Lib"),
+                                                          QStringLiteral("库版本")),
+             QStringLiteral("2.0"));
+    const QString texts = f.boxes.texts().join(QLatin1Char('|'));
+    QVERIFY2(texts.contains(QStringLiteral("库列表已更新为最新版")), qPrintable(texts));
+    QVERIFY2(texts.contains(QStringLiteral("安装成功")), qPrintable(texts));
+    QVERIFY2(!texts.contains(QStringLiteral("校验值不符")), qPrintable(texts));
+    QVERIFY(testing::readFile(f.varnoa.thirdParty(QStringLiteral("uno")) +
+                              QStringLiteral("/Lib/readme.txt"))
+                .contains("库版本=1.0"));
 }
 
 void TestVerify::signatures_data()

@@ -292,8 +292,10 @@ private:
     }
 
     QNetworkAccessManager& m_network;
-    const Job& m_job;
-    const acceptance::Accepted& m_accepted;
+    // The run's own copies, taken when it starts: a catalogue fetched meanwhile does not
+    // change the list its archives are checked against.
+    const Job m_job;
+    const acceptance::Accepted m_accepted;
     Questions& m_questions;
     const QSet<QString> m_known;
     const deps::Graph m_graph;
@@ -314,7 +316,8 @@ Downloaded downloadChecked(QNetworkAccessManager& network, const libraryops::Pla
     const QString archive = QDir(place.paths.archiveFolder()).filePath(fileName);
     // Checked before it replaces the archive a run may have kept.
     http::Options options = place.options;
-    options.verify = [&accepted, fileName](const QString& path) {
+    // Its own copy: the download checks against the list it started with.
+    options.verify = [accepted, fileName](const QString& path) {
         return acceptance::checkArchive(accepted, fileName, path);
     };
     Downloaded got;

@@ -117,6 +117,8 @@ bool isInstalled(const QString& thirdParty, const QString& library);
 // library that fails keeps its installed copy and the others go on; a library whose
 // dependency failed is not installed. One result per library started, dependencies
 // included; a library already installed earlier in the run is not started again.
+// The run works on its own copy of the job and of the accepted catalogue and checksums,
+// taken when it starts.
 QList<LibraryResult> run(QNetworkAccessManager& network, const Job& job,
                          const acceptance::Accepted& accepted, Questions& questions);
 

@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-void OfflineKit::make(const libraryops::Place& place, const acceptance::Accepted& accepted,
+void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accepted,
                       const QString& board, const QString& thirdParty)
 {
     if (accepted.catalogue.isEmpty()) {

@@ -20,8 +20,9 @@ public:
 
     // Asks for the folder and, when a board is chosen (`thirdParty` its library folder),
     // whether only that board's libraries go in; then copies with progress and ends with
-    // a summary naming what was copied and what failed.
-    void make(const libraryops::Place& place, const acceptance::Accepted& accepted,
+    // a summary naming what was copied and what failed. It works on its own copy of the
+    // accepted catalogue: a fetch that ends meanwhile does not change what it copies.
+    void make(const libraryops::Place& place, acceptance::Accepted accepted,
               const QString& board, const QString& thirdParty);
 
 private:
