@@ -296,9 +296,10 @@ void TestCatalogueFetch::fetch_data()
             << QStringList{trap + QStringLiteral("\n错误代码：-2（连接被服务器关闭）\n地址：*")} << false;
         QTest::addRow("%s: cache folder deleted: made again", mode)
             << refresh << "noCacheFolder" << done << true;
+        // Checked and shown all the same; the user is told it is not kept.
         QTest::addRow("%s: cache folder cannot be made", mode)
             << refresh << "cacheFolderIsAFile"
-            << QStringList{trap + QStringLiteral("\n无法保存库列表缓存*")} << false;
+            << QStringList{QStringLiteral("库列表已更新，但无法保存库列表缓存【*")} << false;
     }
 }
 
@@ -338,9 +339,9 @@ void TestCatalogueFetch::fetch()
 
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.state().transferTimeoutMs = 500;
+    form.state().session().transferTimeoutMs = 500;
     form.state().currentVersion = QStringLiteral("1.0");
-    form.catalogue().setCatalogueUrl(form.state().libraryServerBase() + QStringLiteral("KU.txt"));
+    form.catalogue().setCatalogueUrl(form.state().session().serverBases().first() + QStringLiteral("KU.txt"));
     if (refresh)
         form.catalogue().refreshCatalogue();
     else
@@ -355,12 +356,14 @@ void TestCatalogueFetch::fetch()
         else
             QCOMPARE(boxes.texts()[i], messages[i]);
     }
+    const bool notKept = serverCase == QLatin1String("cacheFolderIsAFile");
     if (!boxes.shown().empty() && boxes.texts().first() != kRefreshed)
-        QCOMPARE(boxes.shown().front().icon, platform::MsgIcon::Error);
-    QCOMPARE(form.Label2->isHidden(), cached);
+        QCOMPARE(boxes.shown().front().icon,
+                 notKept ? platform::MsgIcon::Warning : platform::MsgIcon::Error);
+    QCOMPARE(form.Label2->isHidden(), cached || notKept);
     if (!noFolder || cached)
         QCOMPARE(testing::readFile(program.cacheFile()), cached ? body + "\r\n" : previous);
-    QCOMPARE(form.List2->count(), cached ? 2 : 0);
+    QCOMPARE(form.List2->count(), cached || notKept ? 2 : 0);
 }
 
 // A kit on a USB stick that is not plugged in: the message names the kit, not the network.
@@ -372,7 +375,7 @@ void TestCatalogueFetch::missingKitFolderIsNamed()
     program.setSetting(QStringLiteral("kuDizhi"), kit);
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.catalogue().setCatalogueUrl(form.state().libraryServerBase() + QStringLiteral("KU.txt"));
+    form.catalogue().setCatalogueUrl(form.state().session().serverBases().first() + QStringLiteral("KU.txt"));
     form.catalogue().refreshCatalogue();
     testing::waitForCatalogue(form);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("找不到离线库包【%1KU.txt】，请插入U盘或检查路径")

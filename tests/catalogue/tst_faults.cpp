@@ -57,9 +57,9 @@ struct Fixture : testing::WindowFixture
         program.setSetting(QStringLiteral("Kuliebiao"), QStringLiteral("uno"));
         settingsBefore = testing::readFile(program.settingsFile());
         testing::writeFile(program.cacheFile(), kOldCache);
-        form->state().transferTimeoutMs = 700;
-        form->state().maxCatalogueBytes = 1024 * 1024;
-        form->state().maxDownloadBytes = 1024 * 1024;
+        form->state().session().transferTimeoutMs = 700;
+        form->state().session().maxCatalogueBytes = 1024 * 1024;
+        form->state().session().maxDownloadBytes = 1024 * 1024;
         form->state().currentVersion = QStringLiteral("1.0");
         form->catalogue().setCatalogueUrl(server.base() + QStringLiteral("KU.txt"));
     }
@@ -211,8 +211,12 @@ void TestFaults::readOnlyDataFolder()
     f.server.serve(QStringLiteral("/KU.txt"), testing::toGbk(QStringLiteral("公告：新的\r\n")));
     f.form->catalogue().refreshCatalogue();
     testing::waitForCatalogue(*f.form);
-    QCOMPARE(f.boxes.texts(), QStringList{kUpdateFailed + QStringLiteral("\n无法保存库列表缓存 ") +
-                                          f.program.cacheFile()});
+    // Checked, so shown; the user is told it is not kept, and the cache stays as it was.
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral("库列表已更新，但无法保存库列表缓存【%1】：请检查该文件夹"
+                                        "的写入权限和磁盘空间，下次启动时将显示原有的库列表")
+                             .arg(testing::native(f.program.cacheFile()))});
+    QCOMPARE(f.form->Label18->text(), QStringLiteral("新的"));
     QCOMPARE(testing::readFile(f.program.cacheFile()), kOldCache);
     // The archive folder is read-only too: a download cannot land there.
     f.boxes.clear();

@@ -45,7 +45,7 @@ Entries libraryArchive(const QString& name)
 
 struct Fixture : testing::WindowFixture
 {
-    Fixture() : WindowFixture({kBoard}) { form->state().transferTimeoutMs = 2000; }
+    Fixture() : WindowFixture({kBoard}) { form->state().session().transferTimeoutMs = 2000; }
     void select(const QString& library) { testing::offerLibrary(*form, library); }
 };
 

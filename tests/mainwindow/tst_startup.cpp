@@ -43,7 +43,7 @@ void TestStartup::firstStartWithoutSettings()
     testing::TempProgram program{QString()}; // no settings file at all
     testing::ScriptedMessages boxes;
     Form1 form(program.folder());
-    form.state().transferTimeoutMs = 2000; // the built-in server address lies under .example
+    form.state().session().transferTimeoutMs = 2000; // the built-in server address lies under .example
     form.load();
     testing::waitForCatalogue(form);
     QVERIFY(!form.Frame9->isHidden());

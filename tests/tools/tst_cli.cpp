@@ -148,6 +148,7 @@ private slots:
     void init();
     void boards();
     void listShowsStatuses();
+    void catalogueNotKeptIsUsedAndSaid();
     void installGoodAndBad();
     void updateInstallsWhatIsOutdated();
     void overHttp();
@@ -236,6 +237,23 @@ void TestCli::listShowsStatuses()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("库名\t网络版本\t状态\t本机版本\n"
                                    "舵机\t2.0\t可更新\t1.0\nLed\t1.0\t已安装\t1.0\nBroken\t1.0\t未安装\t\n"));
+}
+
+// A data folder this account cannot write: the checked catalogue is used all the same, and
+// the user is told it is not kept (the window does the same).
+void TestCli::catalogueNotKeptIsUsedAndSaid()
+{
+    const QString ku = m_program->folder() + QStringLiteral("/Halvik/ku");
+    testing::TmpfsMount mount(ku, 1024);
+    if (!mount.makeReadOnly())
+        QSKIP("needs root on Linux to mount a read-only file system");
+    const Run r = run({QStringLiteral("list")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("库名\t网络版本\n舵机\t2.0\nLed\t1.0\nBroken\t1.0\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("注意：无法保存库列表缓存【%1】：请检查该文件夹的写入"
+                                           "权限和磁盘空间，下次启动时将显示原有的库列表")
+                                .arg(testing::native(ku + QStringLiteral("/Ku.txt")))),
+             qPrintable(r.err));
 }
 
 void TestCli::installGoodAndBad()

@@ -1,11 +1,11 @@
 #include "Cli.h"
 
 #include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/CatalogueFetch.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
+#include "catalogue/LibrarySession.h"
 #include "catalogue/Limits.h"
 #include "catalogue/Mirror.h"
 #include "catalogue/ProgressMeter.h"
@@ -199,17 +199,10 @@ public:
     Session(const QString& programFolder, const Options& options, QTextStream& out,
             QTextStream& err)
         : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
-          m_out(out), m_err(err), m_place{m_paths, {}, {}, libraryops::Place::downloadOptions(), {}}
+          m_out(out), m_err(err), m_library(m_network, m_paths)
     {
-        const QStringList bases =
-            options.server.isEmpty()
-                ? server::baseAddresses(m_settings.read(keys::kKuDizhi),
-                                        QString::fromUtf8(config::kLibraryServer))
-                : server::baseAddresses(options.server, QString());
-        m_place.serverBase = bases.first();
-        m_place.mirrors = bases.mid(1);
-        m_place.publicKey = server::publicKey(m_settings.read(keys::kKuGongyao),
-                                              QString::fromUtf8(config::kPublicKey));
+        if (!options.server.isEmpty())
+            m_library.useServers(server::baseAddresses(options.server, QString()));
         m_host = options.host.isEmpty() ? m_settings.read(keys::kVarnoa) : options.host;
     }
 
@@ -236,7 +229,7 @@ public:
         if (!m_options.json)
             m_out << (withBoard ? QStringLiteral("库名\t网络版本\t状态\t本机版本\n")
                                 : QStringLiteral("库名\t网络版本\n"));
-        for (const libraryops::Entry& entry : libraryops::entries(m_accepted.contents(), folder)) {
+        for (const libraryops::Entry& entry : libraryops::entries(m_library.catalogue(), folder)) {
             if (m_options.json) {
                 rows << row(entry, withBoard ? board : QString());
                 continue;
@@ -255,7 +248,7 @@ public:
     {
         if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
-        const auto listed = libraryops::entries(m_accepted.contents(), thirdParty(m_options.board));
+        const auto listed = libraryops::entries(m_library.catalogue(), thirdParty(m_options.board));
         QHash<QString, QString> change; // of an update: "2.3 → 2.4"
         if (m_options.command == QLatin1String("update")) {
             names.clear();
@@ -270,13 +263,13 @@ public:
                 m_err << "没有可更新的库。\n";
         }
         CliQuestions questions(m_options.force, m_err);
-        install::Job job{m_place, m_host, m_options.board, names};
+        install::Job job{m_library.place(), m_host, m_options.board, names};
         job.withDependencies = !m_options.noDeps;
         int failed = 0;
         bool noPermission = false;
         QList<Row> rows;
         for (const install::LibraryResult& result :
-             install::run(m_network, job, m_accepted, questions)) {
+             install::run(m_network, job, m_library.accepted(), questions)) {
             noPermission = noPermission || result.step == install::Step::Permission;
             QString reason = result.step == install::Step::Unpack && !result.cancelled
                                  ? QStringLiteral("解压失败：") + result.reason
@@ -376,7 +369,7 @@ public:
             return kUsage;
         QStringList unknown;
         const QStringList libraries = kit::chooseLibraries(
-            m_accepted.contents(), named,
+            m_library.catalogue(), named,
             m_options.board.isEmpty() ? QString() : thirdParty(m_options.board), !m_options.noDeps,
             &unknown);
         QList<kit::FileResult> results;
@@ -388,7 +381,7 @@ public:
         QStringList chosen = libraries;
         if (!m_options.board.isEmpty() && !m_options.force) {
             for (const kit::VersionDifference& difference : kit::versionDifferences(
-                     m_accepted.contents(), libraries, thirdParty(m_options.board))) {
+                     m_library.catalogue(), libraries, thirdParty(m_options.board))) {
                 chosen.removeAll(difference.library);
                 results << kit::FileResult{difference.library + QStringLiteral(".zip"),
                                            kit::Outcome::Failed,
@@ -401,8 +394,8 @@ public:
         hooks.download = [&](http::Transfer& transfer, const QString& file) {
             return progress.download(transfer, file.chopped(4));
         };
-        results << kit::make(m_network, m_place, m_accepted,
-                             kit::archiveFiles(m_accepted.contents(), chosen), m_options.to,
+        results << kit::make(m_network, m_library.place(), m_library.accepted(),
+                             kit::archiveFiles(m_library.catalogue(), chosen), m_options.to,
                              hooks);
         int failed = 0;
         QList<Row> rows;
@@ -446,7 +439,7 @@ private:
         listed.installed = entry.localVersion;
         listed.catalogue = entry.remoteVersion;
         if (m_graph.isEmpty())
-            m_graph = deps::Graph::fromCatalogue(m_accepted.contents());
+            m_graph = deps::Graph::fromCatalogue(m_library.catalogue());
         listed.dependencies = m_graph.dependencies(entry.name);
         return listed;
     }
@@ -455,7 +448,7 @@ private:
     Row row(const QString& board, const QString& name)
     {
         const auto entries = libraryops::entries(
-            {name}, m_accepted.contents().column(QStringLiteral("库版本")),
+            {name}, m_library.catalogue().column(QStringLiteral("库版本")),
             libraryops::Installed::read(thirdParty(board), {name}));
         return row(entries.value(0, libraryops::Entry{name, {}, {}, {}}), board);
     }
@@ -496,81 +489,57 @@ private:
 
     bool fetchCatalogue()
     {
-        m_err << "正在获取库列表：" << m_place.serverBase << "KU.txt\n";
+        using Outcome = LibrarySession::Outcome;
+        const QString first = m_library.serverBases().first();
+        m_err << "正在获取库列表：" << first << "KU.txt\n";
         m_err.flush();
-        http::Options options;
-        options.maxBodyBytes = limits::kMaxCatalogueBytes;
-        QList<QUrl> fallbacks;
-        for (const QString& base : m_place.mirrors)
-            fallbacks << server::fileUrl(base, QStringLiteral("KU.txt"));
-        CatalogueFetch fetch(m_network,
-                             server::fileUrl(m_place.serverBase, QStringLiteral("KU.txt")),
-                             m_place.publicKey, options, nullptr, fallbacks);
-        fetch.setConditional(acceptance::conditional(m_paths));
-        // With a cached catalogue to say something about, a silent server is not waited
-        // for minutes.
-        if (QFileInfo(m_paths.catalogueCache()).size() > 0)
-            fetch.setTimeBudget(30000);
-        QObject::connect(&fetch, &CatalogueFetch::retrying, [this](const QString& text) {
+        QObject::connect(&m_library, &LibrarySession::retrying, [this](const QString& text) {
             m_err << text << '\n';
             m_err.flush();
         });
-        QObject::connect(&fetch, &CatalogueFetch::addressFailed,
+        QObject::connect(&m_library, &LibrarySession::addressFailed,
                          [this](const QUrl& url, const QString& reason) {
                              m_err << "库服务器 " << url.toString() << " 无法使用（" << reason
                                    << "），改用下一个地址\n";
                              m_err.flush();
                          });
-        fetch.setJudge([this](const CatalogueFetch::Result& fetched) {
-            return acceptance::judge(m_paths, fetched, !m_place.publicKey.isEmpty()).reason;
-        });
         QEventLoop loop;
-        QObject::connect(&fetch, &CatalogueFetch::finished, &loop, &QEventLoop::quit);
-        fetch.start();
-        loop.exec();
-        const CatalogueFetch::Result& result = fetch.result();
-        // Archives come from the server whose catalogue was taken, then from the others.
-        const QString used = result.url.resolved(QUrl(QStringLiteral("."))).toString();
-        if (used != m_place.serverBase) {
-            m_place.mirrors.removeAll(used);
-            m_place.mirrors.prepend(m_place.serverBase);
-            m_place.serverBase = used;
-            m_err << "使用库服务器：" << used << '\n';
-        }
-        if (!result.catalogue.ok && !server::missingInFolder(result.url).isEmpty()) {
-            m_err << server::missingInFolder(result.url) << '\n';
+        QObject::connect(&m_library, &LibrarySession::fetchFinished, &loop, &QEventLoop::quit);
+        m_library.fetchCatalogue();
+        if (m_library.isFetching())
+            loop.exec();
+        const LibrarySession::Fetched& done = m_library.lastFetch();
+        switch (done.outcome) {
+        case Outcome::Accepted:
+            // Archives come from the server whose catalogue was taken, then from the others.
+            if (m_library.activeServerBase() != first)
+                m_err << "使用库服务器：" << m_library.activeServerBase() << '\n';
+            if (!done.notStored.isEmpty())
+                m_err << "注意：" << done.notStored << '\n'; // the run goes on with it
+            return true;
+        case Outcome::Cancelled:
+            m_err << "已取消更新库列表\n";
             return false;
-        }
-        if (!result.catalogue.ok) {
-            const QString certificate = http::certificateProblem(result.catalogue);
-            m_err << "库文件更新失败！请检查网络后重试！" << http::errorLine(result.catalogue)
-                  << "，地址：" << server::shown(result.url) << '\n';
+        case Outcome::NoAnswer:
+        case Outcome::HttpError: {
+            const QString certificate = http::certificateProblem(done.transfer);
+            m_err << "库文件更新失败！请检查网络后重试！" << http::errorLine(done.transfer)
+                  << "，地址：" << server::shown(done.url) << '\n';
             if (!certificate.isEmpty())
                 m_err << certificate << '\n';
             return false;
         }
-        const acceptance::Verdict verdict =
-            acceptance::accept(m_paths, result, !m_place.publicKey.isEmpty(), m_accepted);
-        switch (verdict.refusal) {
-        case acceptance::Refusal::None:
-            return true;
-        case acceptance::Refusal::NotStored:
-            // The run goes on with what it fetched and checked.
-            m_err << "注意：" << verdict.reason << '\n';
-            m_accepted = acceptance::Accepted{};
-            m_accepted.catalogue = result.catalogue.body;
-            m_accepted.sums = result.sums;
-            m_accepted.signatureRequired = !m_place.publicKey.isEmpty();
-            m_accepted.sumsText = result.sumsText;
-            m_accepted.signatureText = result.signatureText;
-            return true;
-        case acceptance::Refusal::NotCatalogue:
-            m_err << "库文件更新失败！" << verdict.reason << '\n';
+        case Outcome::MissingInFolder:
+            m_err << done.reason << '\n';
             return false;
-        default:
-            m_err << "库列表校验失败：" << verdict.reason << '\n';
+        case Outcome::NotCatalogue:
+            m_err << "库文件更新失败！" << done.reason << '\n';
+            return false;
+        case Outcome::Refused:
+            m_err << "库列表校验失败：" << done.reason << '\n';
             return false;
         }
+        return false;
     }
 
     DataPaths m_paths;
@@ -579,10 +548,9 @@ private:
     QTextStream& m_out;
     QTextStream& m_err;
     QNetworkAccessManager m_network;
-    libraryops::Place m_place;
+    LibrarySession m_library; // after m_network and m_paths, which it uses
     QString m_host;
-    acceptance::Accepted m_accepted;
-    deps::Graph m_graph; // of m_accepted, made when first needed
+    deps::Graph m_graph; // of the accepted catalogue, made when first needed
 };
 
 } // namespace

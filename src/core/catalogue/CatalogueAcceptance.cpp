@@ -253,15 +253,17 @@ Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
     std::optional<SignedState> fresh;
     if (signatureRequired && fetched.sums)
         fresh = stateOf(body, fetched.publicKey);
-    if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
-        return refuse(Refusal::NotStored,
-                      QStringLiteral("无法保存库列表缓存 %1").arg(paths.catalogueCache()));
     accepted = Accepted{};
     accepted.catalogue = body;
     accepted.sums = fetched.sums;
     accepted.signatureRequired = signatureRequired;
     accepted.sumsText = fetched.sumsText;
     accepted.signatureText = fetched.signatureText;
+    if (!libraryops::storeCatalogue(paths, fetched) || (fresh && !writeState(paths, *fresh)))
+        return refuse(Refusal::NotStored,
+                      QStringLiteral("无法保存库列表缓存【%1】：请检查该文件夹的写入权限和磁盘"
+                                     "空间，下次启动时将显示原有的库列表")
+                          .arg(QDir::toNativeSeparators(paths.catalogueCache())));
     storeConditional(paths, fetched);
     return {};
 }

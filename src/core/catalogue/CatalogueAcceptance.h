@@ -51,7 +51,7 @@ enum class Refusal
     TooLarge,     // over a budget
     Unverified,   // checksums or signature do not vouch for it
     Replayed,     // older than the last signed catalogue accepted here
-    NotStored     // the cache could not be written
+    NotStored     // checked and usable, but the cache could not be written
 };
 
 struct Verdict
@@ -71,7 +71,8 @@ Verdict judge(const DataPaths& paths, const CatalogueFetch::Result& fetched,
               bool signatureRequired);
 
 // Checks `fetched` (a transfer that succeeded) and stores it as the cache; on success
-// `accepted` holds what was accepted.
+// `accepted` holds what was accepted. NotStored: it passed every check and `accepted`
+// holds it, but the cache (or the replay state) could not be written.
 Verdict accept(const DataPaths& paths, const CatalogueFetch::Result& fetched,
                bool signatureRequired, Accepted& accepted);
 

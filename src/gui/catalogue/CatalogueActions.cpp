@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueActions.h"
 
-#include "catalogue/CatalogueFetch.h"
+#include "catalogue/LibrarySession.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/LibraryListModel.h"
@@ -33,6 +33,19 @@ CatalogueActions::CatalogueActions(WindowState& state, const Controls& controls)
 {
     for (ClickableLabel* label : {m_controls.Label18, m_controls.Label1})
         QObject::connect(label, &ClickableLabel::clicked, label, [] { Links::openHelpPage(); });
+    LibrarySession& session = m_state.session();
+    QObject::connect(&session, &LibrarySession::retrying, m_controls.FetchState,
+                     [this](const QString& text) {
+                         m_controls.FetchState->setText(text);
+                         layoutVersionFrame();
+                     });
+    QObject::connect(&session, &LibrarySession::fetchFinished, m_controls.FetchState,
+                     [this] { fetched(); });
+}
+
+bool CatalogueActions::isFetching() const
+{
+    return m_state.session().isFetching();
 }
 
 // A transfer still running when the window goes is aborted: nothing is written.
@@ -42,7 +55,7 @@ void CatalogueActions::fetchAtStartup()
 {
     if (isFetching())
         return; // one fetch at a time
-    m_catalogueUrl = server::fileUrl(m_state.libraryServerBase(), QStringLiteral("KU.txt"))
+    m_catalogueUrl = server::fileUrl(m_state.session().serverBases().first(), QStringLiteral("KU.txt"))
                          .toString(QUrl::FullyEncoded);
     fetch(Mode::Startup);
 }
@@ -64,7 +77,7 @@ void CatalogueActions::refreshCatalogue()
 bool CatalogueActions::readCache(acceptance::Accepted& accepted)
 {
     QString problem;
-    accepted = acceptance::fromCache(m_state.paths(), !m_state.publicKey().isEmpty(), &problem);
+    accepted = m_state.session().readCache(&problem);
     if (!problem.isEmpty())
         platform::notify(m_state.window(),
                          problem + QStringLiteral("，无法显示！请联系库服务器的管理员。"),
@@ -151,127 +164,76 @@ void CatalogueActions::showFetching(bool running)
 
 void CatalogueActions::cancelFetch()
 {
-    if (m_transfer)
-        m_transfer->abort(); // finishes as cancelled
+    m_state.session().cancelFetch(); // finishes as cancelled
 }
-
-// About half a minute in all, every address and retry included.
-constexpr int kFetchBudgetWithCacheMs = 30000;
 
 void CatalogueActions::fetch(Mode mode)
 {
-    http::Options options;
-    options.timeoutMs = m_state.transferTimeoutMs;
-    options.maxBodyBytes = m_state.maxCatalogueBytes;
-    // Further servers (kuDizhi "a;b") are asked in order when one will not do.
-    QList<QUrl> fallbacks;
-    const QUrl first(m_catalogueUrl);
-    for (const QString& base : m_state.libraryServerBases()) {
-        const QUrl url = server::fileUrl(base, QStringLiteral("KU.txt"));
-        if (url != first)
-            fallbacks << url;
-    }
-    m_transfer = std::make_unique<CatalogueFetch>(m_state.network(), first, m_state.publicKey(),
-                                                  options, nullptr, fallbacks);
-    // Unchanged files are not fetched again (304); they are checked all the same.
-    m_transfer->setConditional(acceptance::conditional(m_state.paths()));
-    // With a cached list in use, a silent server does not keep the frame waiting long.
-    if (!m_state.accepted().catalogue.isEmpty())
-        m_transfer->setTimeBudget(kFetchBudgetWithCacheMs);
-    QObject::connect(m_transfer.get(), &CatalogueFetch::retrying, m_state.window(),
-                     [this](const QString& text) {
-                         m_controls.FetchState->setText(text);
-                         layoutVersionFrame();
-                     });
-    const DataPaths paths = m_state.paths();
-    const bool keyed = !m_state.publicKey().isEmpty();
-    m_transfer->setJudge([paths, keyed](const CatalogueFetch::Result& fetched) {
-        return acceptance::judge(paths, fetched, keyed).reason;
-    });
-    QObject::connect(m_transfer.get(), &CatalogueFetch::finished, m_state.window(),
-                     [this, mode] { fetched(mode); });
+    m_mode = mode;
     showFetching(true);
-    m_transfer->start();
+    m_state.session().fetchCatalogue(QUrl(m_catalogueUrl));
 }
 
-void CatalogueActions::fetched(Mode mode)
+void CatalogueActions::fetched()
 {
-    const CatalogueFetch::Result fetchResult = m_transfer->result();
-    const http::Result& result = fetchResult.catalogue;
-    m_transfer.release()->deleteLater(); // we are inside its signal
+    using Outcome = LibrarySession::Outcome;
+    const LibrarySession::Fetched& done = m_state.session().lastFetch();
+    const http::Result& result = done.transfer;
     showFetching(false);
-    if (result.cancelled()) {
+    if (done.outcome == Outcome::Cancelled) {
         platform::notify(m_state.window(),
                          QStringLiteral("已取消更新库列表，仍显示原有的库列表。"));
         m_controls.Label2->show(); // to try again
         layoutVersionFrame();
         return;
     }
-    const QString trapText = mode == Mode::Refresh ? kUpdateFailed : kParseFailed;
+    const QString trapText = m_mode == Mode::Refresh ? kUpdateFailed : kParseFailed;
     // Offline at start with a cached catalogue shown: nothing to interrupt the user for.
-    const bool quiet = mode == Mode::Startup && !m_state.accepted().catalogue.isEmpty();
-    // No answer at all (no connection, timeout, a certificate that does not hold): the
-    // operation's error trap.
-    const QString where = QStringLiteral("\n地址：") + server::shown(fetchResult.url);
-    if (!result.ok && !server::missingInFolder(fetchResult.url).isEmpty()) {
-        if (quiet)
-            return failedQuietly(result);
-        failed(server::missingInFolder(fetchResult.url)); // a kit's stick, not the network
-        return;
-    }
-    if (!result.ok && result.code < 0) {
-        const QString certificate = http::certificateProblem(result);
-        if (quiet)
-            return failedQuietly(result);
-        failed(trapText + QLatin1Char('\n') + http::errorLine(result) +
-               (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate) + where);
-        return;
-    }
-    if (!result.ok) {
-        if (quiet)
-            return failedQuietly(result);
-        failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result) + where);
-        return;
-    }
-    acceptance::Accepted accepted;
-    const acceptance::Verdict verdict =
-        acceptance::accept(m_state.paths(), fetchResult, !m_state.publicKey().isEmpty(), accepted);
-    switch (verdict.refusal) {
-    case acceptance::Refusal::None:
+    const bool quiet = m_mode == Mode::Startup && !m_state.accepted().catalogue.isEmpty() &&
+                       done.outcome != Outcome::Accepted && done.outcome != Outcome::Refused;
+    if (quiet)
+        return failedQuietly(result);
+    const QString where = QStringLiteral("\n地址：") + server::shown(done.url);
+    switch (done.outcome) {
+    case Outcome::Cancelled:
+    case Outcome::Accepted:
         break;
-    case acceptance::Refusal::NotCatalogue: // error pages included: never cached
-        if (quiet)
-            return failedQuietly(result);
-        failed(kUpdateFailed + QLatin1Char('\n') + verdict.reason + where);
-        return;
-    case acceptance::Refusal::NotStored:
-        failed(trapText + QLatin1Char('\n') + verdict.reason);
-        return;
-    case acceptance::Refusal::TooLarge:
-    case acceptance::Refusal::Unverified:
-    case acceptance::Refusal::Replayed:
-        // Nothing that does not vouch for itself replaces the cache.
+    case Outcome::MissingInFolder:
+        return failed(done.reason); // a kit's stick, not the network
+    case Outcome::NoAnswer: {
+        // No answer at all (no connection, timeout, a certificate that does not hold): the
+        // operation's error trap.
+        const QString certificate = http::certificateProblem(result);
+        return failed(trapText + QLatin1Char('\n') + http::errorLine(result) +
+                      (certificate.isEmpty() ? QString() : QLatin1Char('\n') + certificate) +
+                      where);
+    }
+    case Outcome::HttpError:
+        return failed(kUpdateFailed + QLatin1Char('\n') + http::errorLine(result) + where);
+    case Outcome::NotCatalogue: // error pages included: never cached
+        return failed(kUpdateFailed + QLatin1Char('\n') + done.reason + where);
+    case Outcome::Refused:
+        // Nothing that does not vouch for itself replaces the catalogue in use.
         platform::notify(
             m_state.window(),
             QStringLiteral(
                 "库列表校验失败，已保留原有的库列表：\n%1\n请稍后重试，或联系库服务器的管理员。")
-                .arg(verdict.reason),
+                .arg(done.reason),
             platform::MsgIcon::Error);
         m_controls.Label2->show();
         layoutVersionFrame();
         return;
     }
-    m_state.activeServerBase = fetchResult.url.resolved(QUrl(QStringLiteral("."))).toString();
     m_controls.Label2->hide();
     m_controls.Label2->setToolTip(QString());
     m_mayAsk = true;
-    const bool read = show(accepted);
+    showHead(m_state.catalogue());
     m_mayAsk = false;
-    if (!read) {
-        failed(trapText);
-        return;
-    }
-    if (mode == Mode::Refresh)
+    if (!done.notStored.isEmpty())
+        platform::notify(m_state.window(),
+                         QStringLiteral("库列表已更新，但") + done.notStored,
+                         platform::MsgIcon::Warning);
+    else if (m_mode == Mode::Refresh)
         platform::notify(m_state.window(), QStringLiteral("库列表已更新为最新版！"),
                          platform::MsgIcon::Information);
 }

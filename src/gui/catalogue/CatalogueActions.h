@@ -8,7 +8,6 @@
 #include <memory>
 
 class WindowState;
-class CatalogueFetch;
 class ClickableLabel;
 class QGroupBox;
 class QLabel;
@@ -45,7 +44,7 @@ public:
     // when there is a valid one. The version question waits for the fetch.
     void showCache();
 
-    bool isFetching() const { return m_transfer != nullptr; }
+    bool isFetching() const;
     // Ends a running fetch; the lists and the cache stay as they were.
     void cancelFetch();
 
@@ -74,7 +73,7 @@ private:
         Refresh
     };
     void fetch(Mode mode);
-    void fetched(Mode mode);
+    void fetched();
     void showFetching(bool running);
     // A catalogue into the window: its head into this handler's labels, the rest to
     // the handlers that show it (WindowState::catalogueChanged). False when it is not
@@ -93,7 +92,7 @@ private:
 
     WindowState& m_state;
     Controls m_controls;
-    std::unique_ptr<CatalogueFetch> m_transfer;
+    Mode m_mode = Mode::Startup; // of the fetch under way
     QString m_catalogueUrl; // base + "KU.txt"
     QString m_latestVersion;
     int m_marqueeLeft = 0;

@@ -141,7 +141,7 @@ void reportFailure(WindowState& state, const install::LibraryResult& result)
 
 bool downloadArchive(WindowState& state, const QString& name)
 {
-    const libraryops::Place place = state.serverPlace();
+    const libraryops::Place place = state.session().place();
     const install::Downloaded got = install::downloadChecked(
         state.network(), place, state.accepted(), name + QStringLiteral(".zip"),
         [&](http::Transfer& transfer) {

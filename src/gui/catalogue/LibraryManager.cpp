@@ -218,7 +218,7 @@ void LibraryManager::updateAll()
                      : QStringLiteral("\n将同时安装：") + needed.join(QStringLiteral("、")))))
         return;
     UpdateAllQuestions questions(m_state, int(names.size()));
-    const install::Job job{m_state.serverPlace(), m_state.hostPath(), board, names};
+    const install::Job job{m_state.session().place(), m_state.hostPath(), board, names};
     QStringList updated, failed, dependencies, notKept;
     for (const install::LibraryResult& result :
          install::run(m_state.network(), job, m_state.accepted(), questions)) {

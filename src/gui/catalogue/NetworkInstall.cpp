@@ -33,7 +33,7 @@ void NetworkInstall::Command6_Click()
         m_state.showPathError();
         return;
     }
-    const install::Job job{m_state.serverPlace(), m_state.hostPath(), board, {library}};
+    const install::Job job{m_state.session().place(), m_state.hostPath(), board, {library}};
     WindowInstallQuestions questions(m_state);
     const QList<install::LibraryResult> results =
         install::run(m_state.network(), job, m_state.accepted(), questions);

@@ -131,7 +131,7 @@ void Form1::hideEvent(QHideEvent* event)
 
 void Form1::lixianbao_Click()
 {
-    m_offlineKit->make(m_state.serverPlace(), m_state.accepted(), m_state.board(),
+    m_offlineKit->make(m_state.session().place(), m_state.accepted(), m_state.board(),
                        m_state.thirdPartyFolder());
 }
 
@@ -140,7 +140,7 @@ void Form1::editServerAddresses()
     auto* dialog = new ServerAddressDialog(m_state.settings(), m_state.network(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ServerAddressDialog::saved, this, [this] {
-        m_catalogue->setCatalogueUrl(m_state.libraryServerBase() + QStringLiteral("KU.txt"));
+        m_catalogue->setCatalogueUrl(m_state.session().serverBases().first() + QStringLiteral("KU.txt"));
         m_catalogue->refreshCatalogue();
     });
     dialog->open(); // window-modal, without a loop of its own

@@ -1,7 +1,5 @@
 #include "mainwindow/WindowState.h"
 
-#include "catalogue/ServerAddress.h"
-#include "config/Addresses.h"
 #include "host/HostPath.h"
 #include "platform/MessageBox.h"
 
@@ -10,6 +8,7 @@
 WindowState::WindowState(const QString& programFolder, QWidget* window)
     : m_window(window), m_paths(programFolder)
 {
+    connect(&m_session, &LibrarySession::catalogueChanged, this, &WindowState::catalogueChanged);
 }
 
 WindowState::~WindowState() = default;
@@ -59,12 +58,6 @@ void WindowState::chooseLibrary(const QString& name, ChosenIn list)
     emit libraryChosen(list);
 }
 
-void WindowState::setAccepted(const acceptance::Accepted& accepted)
-{
-    m_accepted = accepted;
-    emit catalogueChanged();
-}
-
 void WindowState::setBoardLibraries(const libraryops::Installed& installed)
 {
     m_boardLibraries = installed;
@@ -85,34 +78,4 @@ void WindowState::setStatusUpdatable(const QColor& colour)
         return;
     m_statusUpdatable = colour;
     emit statusColoursChanged();
-}
-
-QString WindowState::libraryServerBase() const
-{
-    return libraryServerBases().first();
-}
-
-QStringList WindowState::libraryServerBases() const
-{
-    return server::baseAddresses(settings().read(keys::kKuDizhi),
-                                 QString::fromUtf8(config::kLibraryServer));
-}
-
-libraryops::Place WindowState::serverPlace() const
-{
-    // The address the accepted catalogue came from first, the others after it.
-    QStringList bases = libraryServerBases();
-    const QString from = activeServerBase.isEmpty() ? bases.first() : activeServerBase;
-    bases.removeAll(from);
-    libraryops::Place place{m_paths, from, publicKey(), libraryops::Place::downloadOptions(),
-                            bases};
-    place.options.timeoutMs = transferTimeoutMs;
-    place.options.maxBodyBytes = maxDownloadBytes;
-    return place;
-}
-
-QString WindowState::publicKey() const
-{
-    return server::publicKey(settings().read(keys::kKuGongyao),
-                             QString::fromUtf8(config::kPublicKey));
 }

@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
+#include "catalogue/LibrarySession.h"
 #include "platform/OpenFileDialog.h"
 #include "settings/DataPaths.h"
 #include "settings/Settings.h"
@@ -57,14 +57,13 @@ public:
     std::optional<QString> networkChoice() const { return m_networkChoice; }
     void setNetworkChoice(const std::optional<QString>& name) { m_networkChoice = name; }
 
-    // The catalogue the window shows and its checksums, as last accepted (or read from
-    // the cache at start): lists, statuses and downloads go by this, never by the files
-    // of the cache, which another run may replace at any moment. Read once.
-    const acceptance::Accepted& accepted() const { return m_accepted; }
-    const catalogue::Catalogue& catalogue() const { return m_accepted.contents(); }
-    void setAccepted(const acceptance::Accepted& accepted);
-    // The base address the accepted catalogue came from: archives come from there first.
-    QString activeServerBase;
+    // The library session: servers, the catalogue fetch, the catalogue in use.
+    LibrarySession& session() { return m_session; }
+    const LibrarySession& session() const { return m_session; }
+    // The session's catalogue in use and its checksums (catalogueChanged follows it).
+    const acceptance::Accepted& accepted() const { return m_session.accepted(); }
+    const catalogue::Catalogue& catalogue() const { return m_session.catalogue(); }
+    void setAccepted(const acceptance::Accepted& accepted) { m_session.setAccepted(accepted); }
 
     // The colours of the library statuses: the plain look's, or the skin's.
     static QColor plainInstalled() { return QColor(0x1b, 0x7a, 0x35); }
@@ -93,21 +92,6 @@ public:
     QNetworkAccessManager& network() { return m_network; }
     platform::OpenFileDialog& CommonDialog1() { return m_commonDialog; }
 
-    // The library server's base address, ending in "/": the settings key kuDizhi when
-    // set, otherwise the one configured into the build.
-    QString libraryServerBase() const;
-    // All of them, when kuDizhi names several separated by ";".
-    QStringList libraryServerBases() const;
-    // The key the server's checksums must be signed with; empty when none is required.
-    QString publicKey() const;
-    // Timeout of one silent network transfer, in milliseconds.
-    int transferTimeoutMs = 60000;
-    // The largest catalogue accepted; a bigger answer is not a catalogue.
-    qint64 maxCatalogueBytes = limits::kMaxCatalogueBytes;
-    // The largest library or example archive accepted.
-    qint64 maxDownloadBytes = limits::kMaxDownloadBytes;
-    // Where library and example archives come from, with the limits above.
-    libraryops::Place serverPlace() const;
 
 signals:
     void boardChanged();
@@ -131,11 +115,11 @@ private:
     QString m_hostPath;
     QString m_selectedLibrary;
     std::optional<QString> m_networkChoice;
-    acceptance::Accepted m_accepted;
     libraryops::Installed m_boardLibraries;
     QColor m_statusInstalled = plainInstalled();
     QColor m_statusUpdatable = plainUpdatable();
     DataPaths m_paths;
     QNetworkAccessManager m_network;
+    LibrarySession m_session{m_network, m_paths};
     platform::OpenFileDialog m_commonDialog;
 };

@@ -1,0 +1,144 @@
+#include "catalogue/LibrarySession.h"
+
+#include "catalogue/ServerAddress.h"
+#include "config/Addresses.h"
+#include "settings/Settings.h"
+
+#include <QFileInfo>
+
+LibrarySession::LibrarySession(QNetworkAccessManager& network, const DataPaths& paths,
+                               QObject* parent)
+    : QObject(parent), m_network(network), m_paths(paths)
+{
+}
+
+// A fetch still running is aborted with the session: nothing is written.
+LibrarySession::~LibrarySession() = default;
+
+QStringList LibrarySession::serverBases() const
+{
+    if (!m_givenBases.isEmpty())
+        return m_givenBases;
+    return server::baseAddresses(Settings(m_paths.settingsFile()).read(keys::kKuDizhi),
+                                 QString::fromUtf8(config::kLibraryServer));
+}
+
+QString LibrarySession::publicKey() const
+{
+    return server::publicKey(Settings(m_paths.settingsFile()).read(keys::kKuGongyao),
+                             QString::fromUtf8(config::kPublicKey));
+}
+
+libraryops::Place LibrarySession::place() const
+{
+    QStringList bases = serverBases();
+    const QString from = m_activeBase.isEmpty() ? bases.first() : m_activeBase;
+    bases.removeAll(from);
+    libraryops::Place place{m_paths, from, publicKey(), libraryops::Place::downloadOptions(),
+                            bases};
+    place.options.timeoutMs = transferTimeoutMs;
+    place.options.maxBodyBytes = maxDownloadBytes;
+    return place;
+}
+
+void LibrarySession::setAccepted(const acceptance::Accepted& accepted)
+{
+    m_accepted = accepted;
+    emit catalogueChanged();
+}
+
+acceptance::Accepted LibrarySession::readCache(QString* problem) const
+{
+    return acceptance::fromCache(m_paths, !publicKey().isEmpty(), problem);
+}
+
+// About half a minute in all, every address and retry included, when a catalogue is
+// already there to fall back on.
+constexpr int kFetchBudgetWithCacheMs = 30000;
+
+void LibrarySession::fetchCatalogue(const QUrl& first)
+{
+    if (isFetching())
+        return;
+    http::Options options;
+    options.timeoutMs = transferTimeoutMs;
+    options.maxBodyBytes = maxCatalogueBytes;
+    QList<QUrl> urls;
+    if (!first.isEmpty())
+        urls << first;
+    for (const QString& base : serverBases()) {
+        const QUrl url = server::fileUrl(base, QStringLiteral("KU.txt"));
+        if (!urls.contains(url))
+            urls << url;
+    }
+    const QString key = publicKey();
+    m_fetch = std::make_unique<CatalogueFetch>(m_network, urls.first(), key, options, nullptr,
+                                               urls.mid(1));
+    // Unchanged files are not fetched again (304); they are checked all the same.
+    m_fetch->setConditional(acceptance::conditional(m_paths));
+    // With a catalogue to show meanwhile, a silent server is not waited for minutes.
+    if (!m_accepted.catalogue.isEmpty() || QFileInfo(m_paths.catalogueCache()).size() > 0)
+        m_fetch->setTimeBudget(kFetchBudgetWithCacheMs);
+    const DataPaths paths = m_paths;
+    const bool keyed = !key.isEmpty();
+    m_fetch->setJudge([paths, keyed](const CatalogueFetch::Result& result) {
+        return acceptance::judge(paths, result, keyed).reason;
+    });
+    connect(m_fetch.get(), &CatalogueFetch::retrying, this, &LibrarySession::retrying);
+    connect(m_fetch.get(), &CatalogueFetch::addressFailed, this, &LibrarySession::addressFailed);
+    connect(m_fetch.get(), &CatalogueFetch::finished, this, &LibrarySession::fetched);
+    m_fetch->start();
+}
+
+void LibrarySession::cancelFetch()
+{
+    if (m_fetch)
+        m_fetch->abort(); // finishes as cancelled
+}
+
+void LibrarySession::fetched()
+{
+    const CatalogueFetch::Result result = m_fetch->result();
+    m_fetch.release()->deleteLater(); // we are inside its signal
+    m_last = Fetched{};
+    m_last.transfer = result.catalogue;
+    m_last.url = result.url;
+    const http::Result& transfer = result.catalogue;
+    if (transfer.cancelled()) {
+        m_last.outcome = Outcome::Cancelled;
+    } else if (!transfer.ok && !server::missingInFolder(result.url).isEmpty()) {
+        m_last.outcome = Outcome::MissingInFolder;
+        m_last.reason = server::missingInFolder(result.url);
+    } else if (!transfer.ok) {
+        m_last.outcome = transfer.code < 0 ? Outcome::NoAnswer : Outcome::HttpError;
+    } else {
+        acceptance::Accepted accepted;
+        const acceptance::Verdict verdict =
+            acceptance::accept(m_paths, result, !publicKey().isEmpty(), accepted);
+        m_last.refusal = verdict.refusal;
+        switch (verdict.refusal) {
+        case acceptance::Refusal::None:
+        case acceptance::Refusal::NotStored:
+            // A catalogue that passed every check is used even when it cannot be kept
+            // (a data folder this account cannot write): the user is told, and the next
+            // start shows the catalogue kept before.
+            m_last.outcome = Outcome::Accepted;
+            if (verdict.refusal == acceptance::Refusal::NotStored)
+                m_last.notStored = verdict.reason;
+            m_activeBase = result.url.resolved(QUrl(QStringLiteral("."))).toString();
+            setAccepted(accepted);
+            break;
+        case acceptance::Refusal::NotCatalogue:
+            m_last.outcome = Outcome::NotCatalogue;
+            m_last.reason = verdict.reason;
+            break;
+        case acceptance::Refusal::TooLarge:
+        case acceptance::Refusal::Unverified:
+        case acceptance::Refusal::Replayed:
+            m_last.outcome = Outcome::Refused;
+            m_last.reason = verdict.reason;
+            break;
+        }
+    }
+    emit fetchFinished();
+}
