@@ -76,6 +76,7 @@ struct Fixture : testing::WindowFixture
         testing::offerLibrary(*form, QStringLiteral("Lib"));
         boxes.answer(platform::MsgAnswer::Ok);
         form->networkInstall().Command6_Click();
+        testing::waitForInstall(*form);
     }
 };
 

@@ -282,6 +282,7 @@ void TestLibraryManager::boardFitQuestionNoInstallsNothing()
     f.form->List2->setCurrentRow(1); // LedMatrix, for ESP32 only
     f.boxes.answer(platform::MsgAnswer::No);
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(),
              QStringList{
                  QStringLiteral("该库的适用板卡为【ESP32】，与当前板卡【uno】不符，仍要安装吗？")});
@@ -306,6 +307,7 @@ void TestLibraryManager::updateAllGoesOnPastAFailure()
     f.server.serve(QStringLiteral("/Sensor.zip"), "<html>broken</html>");
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     const QStringList texts = f.boxes.texts();
     QCOMPARE(texts.size(), 2);
     QVERIFY(texts[0].contains(QStringLiteral("舵机库：1.0 → 1.2")));
@@ -340,6 +342,7 @@ void TestLibraryManager::updateAllNamesWhatNewVersionsNeed()
                                               .arg(name, QLatin1String(version))))}));
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     const QStringList texts = f.boxes.texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], QStringLiteral(
@@ -422,6 +425,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
     f.boxes.answer(platform::MsgAnswer::Ok);     // install
     f.boxes.answer(platform::MsgAnswer::Cancel); // do not start Varnoa
     f.form->networkInstall().Command13_Click();
+    testing::waitForInstall(*f.form);
     QVERIFY2(!f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty(),
              qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
     QVERIFY(f.form->Command13->isHidden());
@@ -434,6 +438,7 @@ void TestLibraryManager::panelFollowsInstallAndUpdateAll()
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     QVERIFY2(f.boxes.texts().value(1).startsWith(QStringLiteral("已更新 1 个库")),
              qPrintable(f.boxes.texts().join('|')));
     QVERIFY(f.form->Command19->isHidden());

@@ -60,6 +60,7 @@ private slots:
     void refusedBeforeDownload_data();
     void refusedBeforeDownload();
     void failedDownloadKeepsEarlierArchive();
+    void oneInstallAtATime();
     void reinstallOverwritesAndKeepsExtraFiles();
     void dependenciesInTheWindow();
     void rollbackInThePanel();
@@ -132,6 +133,7 @@ void TestNetworkInstall::install()
         f.boxes.answer(answer ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel);
     f.select(library);
     f.form->networkInstall().Command13_Click();
+    testing::waitForInstall(*f.form);
 
     QStringList shown = f.boxes.texts();
     QCOMPARE(shown.size(), messages.size());
@@ -206,9 +208,44 @@ void TestNetworkInstall::refusedBeforeDownload()
     if (library != QLatin1String("<none>"))
         f.select(library);
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{message});
     QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Error);
     QVERIFY(f.server.requested().isEmpty());
+}
+
+// An install runs beside the window: the click returns while its download is held, its
+// progress shows, and a second install or 全部更新 meanwhile is refused with a message.
+void TestNetworkInstall::oneInstallAtATime()
+{
+    Fixture f;
+    f.server.route(QStringLiteral("/DemoLib.zip"),
+                   {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))),
+                    HttpServer::Response::Behaviour::Hold, {}});
+    f.select(QStringLiteral("DemoLib"));
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.form->networkInstall().Command6_Click();
+    QVERIFY(f.form->state().installJob());
+    QTRY_COMPARE_WITH_TIMEOUT(f.server.held(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(testing::visibleProgressText(*f.form).startsWith(
+                                 QStringLiteral("正在下载 DemoLib.zip …")),
+                             10000);
+
+    f.boxes.clear();
+    f.form->networkInstall().Command6_Click();
+    QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    const QString refused = QStringLiteral("正在安装或更新库，请等它完成后再试。");
+    QCOMPARE(f.boxes.texts(), (QStringList{refused, refused}));
+
+    f.boxes.clear();
+    f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
+    f.server.route(QStringLiteral("/DemoLib.zip"),
+                   {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))), {}, {}});
+    f.server.release();
+    testing::waitForInstall(*f.form);
+    QVERIFY2(f.boxes.texts().value(0).startsWith(kInstalled), qPrintable(f.boxes.texts().join('|')));
+    QCOMPARE(f.server.hits(QStringLiteral("/DemoLib.zip")), 1);
+    QVERIFY(testing::visibleProgressText(*f.form).isNull());
 }
 
 void TestNetworkInstall::failedDownloadKeepsEarlierArchive()
@@ -222,6 +259,7 @@ void TestNetworkInstall::failedDownloadKeepsEarlierArchive()
     f.select(QStringLiteral("DemoLib"));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().size(), 2);
     QVERIFY(f.boxes.texts().last().startsWith(
         QStringLiteral("库文件下载失败！请检查网络后重试！错误代码：-")));
@@ -242,6 +280,7 @@ void TestNetworkInstall::reinstallOverwritesAndKeepsExtraFiles()
         f.boxes.answer(platform::MsgAnswer::Ok);
         f.boxes.answer(platform::MsgAnswer::Cancel);
         f.form->networkInstall().Command6_Click();
+        testing::waitForInstall(*f.form);
     }
     QCOMPARE(f.server.hits(QStringLiteral("/DemoLib.zip")), 2);
     QCOMPARE(testing::readFile(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/mine.txt")),
@@ -281,6 +320,7 @@ void TestNetworkInstall::dependenciesInTheWindow()
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.boxes.answer(platform::MsgAnswer::Cancel);
     f.form->networkInstall().Command13_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(),
              (QStringList{QStringLiteral("是否确定将【A】加入到【uno】库中？\n将同时安装：\nB、C"),
                           kInstalled + QStringLiteral("：B、C、A"), kOpenVarnoa}));
@@ -322,6 +362,7 @@ void TestNetworkInstall::rollbackInThePanel()
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.boxes.answer(platform::MsgAnswer::Cancel);
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     const QString extra = f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib/DemoLib.xml");
     QVERIFY(QFileInfo::exists(extra)); // the archive's own file, which 1.0 did not have
     f.form->libraryInfo().ShowLibraryInfo();
@@ -372,6 +413,7 @@ void TestNetworkInstall::kitMessagesNameTheKit()
     f.select(QStringLiteral("DemoLib"));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->networkInstall().Command13_Click();
+    testing::waitForInstall(*f.form);
     const QString expected = QString(message).replace(QStringLiteral("<kit>"), testing::native(kit.path()));
     QVERIFY2(f.boxes.texts().join('|').contains(expected), qPrintable(f.boxes.texts().join('|')));
     QVERIFY(!f.boxes.texts().join('|').contains(QStringLiteral("请检查网络")));

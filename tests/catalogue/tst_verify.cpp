@@ -181,6 +181,7 @@ void TestVerify::server()
     f.form->List2->setCurrentRow(0);
     f.boxes.answer(platform::MsgAnswer::Ok); // the install question
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     const QStringList texts = f.boxes.texts();
     // An install asks first, then downloads and reports.
     QVERIFY2(texts.value(0).startsWith(QStringLiteral("是否确定将【Lib】加入到")),
@@ -244,6 +245,7 @@ void TestVerify::installChecksTheListItStartedWith()
     step.start(10);
     f.boxes.answer(platform::MsgAnswer::Ok); // the install question
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
 
     QVERIFY(refreshed);
     QCOMPARE(f.form->state().accepted().contents().value(QStringLiteral("Lib"),

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QProgressDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,20 @@ QStringList overlapping(const QWidget* frame)
 void waitForCatalogue(Form1& form)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!form.catalogue().isFetching(), 120000);
+}
+
+void waitForInstall(Form1& form)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!form.state().installJob(), 120000);
+}
+
+QString visibleProgressText(Form1& form)
+{
+    for (QProgressDialog* dialog : form.findChildren<QProgressDialog*>()) {
+        if (dialog->isVisible())
+            return dialog->labelText();
+    }
+    return {};
 }
 
 bool runsAsRoot()

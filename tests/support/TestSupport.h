@@ -37,6 +37,10 @@ QStringList overlapping(const QWidget* frame);
 
 // Runs the event loop until the window's catalogue fetch has ended.
 void waitForCatalogue(Form1& form);
+// Waits until the window's install job (安装库, 全部更新) has ended and reported.
+void waitForInstall(Form1& form);
+// The text of the window's visible progress dialog; a null string when none is shown.
+QString visibleProgressText(Form1& form);
 
 // True when the tests run as root on a POSIX system: file permissions do not bind them,
 // but they may mount file systems.

@@ -386,6 +386,7 @@ void TestCli::windowAndCommandLineAgree()
     f.boxes.answer(platform::MsgAnswer::Ok);     // the confirmation (or "no" to a board question)
     f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     const QString shown = f.boxes.texts().join(QLatin1Char('\n'));
     QCOMPARE(!f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty(), installed);
     QVERIFY2(shown.contains(reason), qPrintable(shown));
@@ -428,6 +429,7 @@ void TestCli::unwritableBoardFolderAgrees()
     f.form->List2->setCurrentRow(f.form->List2->libraries().rowOf(library));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->networkInstall().Command6_Click();
+    testing::waitForInstall(*f.form);
     QVERIFY2(f.boxes.texts().join('|').contains(
                  said.arg(testing::native(f.varnoa.thirdParty(QStringLiteral("uno"))))),
              qPrintable(f.boxes.texts().join('|')));

@@ -1,6 +1,8 @@
 #include "catalogue/InstallDialogue.h"
 
 #include "catalogue/HttpTransfer.h"
+#include "catalogue/InstallJob.h"
+#include "catalogue/InstallProgress.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/SizeText.h"
 #include "catalogue/LibraryOps.h"
@@ -12,55 +14,9 @@
 #include "platform/ProgressTransfer.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QFileInfo>
 #include <QUrl>
-
-WindowInstallQuestions::WindowInstallQuestions(WindowState& state) : m_state(state) {}
-
-WindowInstallQuestions::~WindowInstallQuestions() = default;
-
-bool WindowInstallQuestions::installDespiteBoard(const QString& library, const QString& boards,
-                                                 const QString& board)
-{
-    Q_UNUSED(library);
-    const platform::Message question{
-        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
-            .arg(boards, board),
-        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
-    return platform::showMessage(m_state.window(), question) == platform::MsgAnswer::Yes;
-}
-
-bool WindowInstallQuestions::confirmInstall(const QString& library, const QString& board,
-                                           const QStringList& dependencies)
-{
-    if (!confirmEach)
-        return true;
-    QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
-    // The list on a line of its own; the names joined by characters that do not let a
-    // line break inside a name.
-    if (!dependencies.isEmpty())
-        question += QStringLiteral("\n将同时安装：\n") +
-                    dependencies.join(QStringLiteral("、")).replace(QLatin1Char(' '), QChar(0x00A0));
-    return platform::confirm(m_state.window(), question);
-}
-
-http::Result WindowInstallQuestions::download(http::Transfer& transfer, const QString& library)
-{
-    return platform::runWithProgress(m_state.window(), transfer,
-                                     QStringLiteral("正在下载 %1.zip …").arg(library));
-}
-
-foldertree::Progress WindowInstallQuestions::unpacking(const QString& library)
-{
-    m_work = std::make_unique<platform::BusyWork>(m_state.window(),
-                                                  QStringLiteral("正在解压 %1 …").arg(library));
-    return m_work->progress();
-}
-
-void WindowInstallQuestions::unpacked()
-{
-    m_work.reset();
-}
 
 namespace installdialogue {
 namespace {
@@ -73,7 +29,69 @@ QString keptPart(const http::Result& transfer)
     return QStringLiteral("\n已下载 %1，再次安装会接着下载。").arg(sizetext::of(transfer.keptBytes));
 }
 
+// The run's questions, as message boxes over the window.
+bool installDespiteBoard(WindowState& state, const QString& boards, const QString& board)
+{
+    const platform::Message question{
+        QStringLiteral("该库的适用板卡为【%1】，与当前板卡【%2】不符，仍要安装吗？")
+            .arg(boards, board),
+        platform::MsgIcon::Warning, platform::MsgButtons::YesNo, platform::MsgAnswer::No};
+    return platform::showMessage(state.window(), question) == platform::MsgAnswer::Yes;
+}
+
+bool confirmInstall(WindowState& state, const QString& library, const QString& board,
+                    const QStringList& dependencies)
+{
+    QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+    // The list on a line of its own; the names joined by characters that do not let a
+    // line break inside a name.
+    if (!dependencies.isEmpty())
+        question += QStringLiteral("\n将同时安装：\n") +
+                    dependencies.join(QStringLiteral("、")).replace(QLatin1Char(' '), QChar(0x00A0));
+    return platform::confirm(state.window(), question);
+}
+
 } // namespace
+
+bool refuseWhileInstalling(WindowState& state)
+{
+    if (!state.installJob())
+        return false;
+    platform::notify(state.window(), QStringLiteral("正在安装或更新库，请等它完成后再试。"),
+                     platform::MsgIcon::Information);
+    return true;
+}
+
+bool startInstallJob(WindowState& state, const install::Job& job, bool confirmEach, bool overall,
+                     JobDone done)
+{
+    if (refuseWhileInstalling(state))
+        return false;
+    InstallJob::Answers answers;
+    answers.installDespiteBoard = [&state](const QString&, const QString& boards,
+                                           const QString& board) {
+        return installDespiteBoard(state, boards, board);
+    };
+    if (confirmEach)
+        answers.confirmInstall = [&state](const QString& library, const QString& board,
+                                          const QStringList& dependencies) {
+            return confirmInstall(state, library, board, dependencies);
+        };
+    // The job takes its own copy of the catalogue in use.
+    auto* running = new InstallJob(job, state.accepted(), answers, state.window());
+    auto* progress = new InstallProgress(*running, state.window(), overall);
+    state.setInstallJob(running);
+    QObject::connect(running, &InstallJob::finished, state.window(),
+                     [&state, running, progress, done = std::move(done)] {
+                         delete progress; // closes its dialog now
+                         state.setInstallJob(nullptr);
+                         const QList<install::LibraryResult> results = running->results();
+                         running->deleteLater(); // we are inside its signal
+                         done(results);
+                     });
+    running->start();
+    return true;
+}
 
 void reportFailure(WindowState& state, const install::LibraryResult& result)
 {

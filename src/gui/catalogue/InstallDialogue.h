@@ -2,42 +2,28 @@
 
 #include "catalogue/InstallOperation.h"
 
+#include <QList>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
 class WindowState;
 
-namespace platform {
-class BusyWork;
-}
-
-// The window's answers to the install operation: message boxes for its questions, a
-// progress dialog for each download, a cancellable busy display while unpacking.
-class WindowInstallQuestions : public install::Questions
-{
-public:
-    explicit WindowInstallQuestions(WindowState& state);
-    ~WindowInstallQuestions() override;
-
-    bool installDespiteBoard(const QString& library, const QString& boards,
-                             const QString& board) override;
-    bool confirmInstall(const QString& library, const QString& board,
-                       const QStringList& dependencies) override;
-    http::Result download(http::Transfer& transfer, const QString& library) override;
-    foldertree::Progress unpacking(const QString& library) override;
-    void unpacked() override;
-
-    // 全部更新 asks once for the whole list: no question for each library.
-    bool confirmEach = true;
-
-private:
-    WindowState& m_state;
-    std::unique_ptr<platform::BusyWork> m_work;
-};
-
 // The dialogue around installs that every install of the window shares.
 namespace installdialogue {
+
+// Starts an install job for the window (one library or several, with what they need):
+// refused with a message while another runs; its questions asked as message boxes (the
+// confirmation for each library only with `confirmEach`); its progress shown through one
+// InstallProgress (`overall`: over all its libraries). `done` gets the results when it
+// ends. False when it did not start.
+// True (after saying so) while the window's install job runs: other work on the board's
+// libraries waits for it.
+bool refuseWhileInstalling(WindowState& state);
+
+using JobDone = std::function<void(const QList<install::LibraryResult>& results)>;
+bool startInstallJob(WindowState& state, const install::Job& job, bool confirmEach, bool overall,
+                     JobDone done);
 
 // Shows what went wrong with one library; nothing when the user said no.
 void reportFailure(WindowState& state, const install::LibraryResult& result);

@@ -34,64 +34,6 @@ namespace {
 // 全部更新 asks once for the whole list; one dialog shows which library of how many is
 // under way, the download's own progress beneath it. Cancel stops between libraries:
 // the one under way always finishes or fails whole.
-class UpdateAllQuestions : public WindowInstallQuestions
-{
-public:
-    UpdateAllQuestions(WindowState& state, int total)
-        : WindowInstallQuestions(state),
-          m_overall(QString(), QStringLiteral("取消"), 0, total * kSteps, state.window())
-    {
-        confirmEach = false;
-        m_overall.setWindowTitle(QStringLiteral("Corvalen"));
-        m_overall.setWindowModality(Qt::ApplicationModal);
-        m_overall.setMinimumDuration(0);
-    }
-
-    bool starting(int index, int total, const QString& library) override
-    {
-        if (m_overall.wasCanceled())
-            return false;
-        m_index = index;
-        m_overall.setValue(index * kSteps);
-        m_heading = QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library);
-        m_overall.setLabelText(m_heading);
-        return true;
-    }
-
-    // The download's progress inside the overall dialog, beneath its heading; Cancel
-    // there stops the download under way too.
-    http::Result download(http::Transfer& transfer, const QString&) override
-    {
-        QEventLoop loop;
-        QObject::connect(&transfer, &http::Transfer::finished, &loop, &QEventLoop::quit);
-        ProgressMeter meter;
-        QObject::connect(
-            &transfer, &http::Transfer::progress, &loop, [&](qint64 received, qint64 total) {
-                m_overall.setLabelText(m_heading + QLatin1Char('\n') + meter.line(received, total));
-                // The bar moves with the bytes of the library under way, not only by library.
-                if (total > 0)
-                    m_overall.setValue(m_index * kSteps +
-                                       int(qMin<qint64>(kSteps - 1, received * kSteps / total)));
-            });
-        QObject::connect(&transfer, &http::Transfer::retrying, &loop, [&](int retry, int of, int waitMs, int code) {
-            m_overall.setLabelText(m_heading + QLatin1Char('\n') + http::retryText(retry, of, waitMs, code));
-        });
-        QObject::connect(&m_overall, &QProgressDialog::canceled, &transfer, &http::Transfer::abort);
-        transfer.start();
-        if (!transfer.isFinished())
-            loop.exec();
-        return transfer.result();
-    }
-
-    void finish() { m_overall.setValue(m_overall.maximum()); }
-
-private:
-    static constexpr int kSteps = 1000; // of the bar for each library
-    QProgressDialog m_overall;
-    QString m_heading;
-    int m_index = 0;
-};
-
 QString failureText(const install::LibraryResult& result)
 {
     if (result.step == install::Step::Unpack && !result.cancelled)
@@ -178,6 +120,8 @@ void LibraryManager::refresh()
 
 void LibraryManager::updateAll()
 {
+    if (installdialogue::refuseWhileInstalling(m_state))
+        return;
     const QString board = m_state.board();
     if (board.isEmpty() || !m_state.hostValid()) {
         platform::notify(m_state.window(), QStringLiteral("请先选择对应板块后重试！！"),
@@ -217,11 +161,18 @@ void LibraryManager::updateAll()
                      ? QString()
                      : QStringLiteral("\n将同时安装：") + needed.join(QStringLiteral("、")))))
         return;
-    UpdateAllQuestions questions(m_state, int(names.size()));
     const install::Job job{m_state.session().place(), m_state.hostPath(), board, names};
+    installdialogue::startInstallJob(
+        m_state, job, false, true, [this, names](const QList<install::LibraryResult>& results) {
+            reportUpdateAll(names, results);
+        });
+}
+
+void LibraryManager::reportUpdateAll(const QStringList& names,
+                                     const QList<install::LibraryResult>& results)
+{
     QStringList updated, failed, dependencies, notKept;
-    for (const install::LibraryResult& result :
-         install::run(m_state.network(), job, m_state.accepted(), questions)) {
+    for (const install::LibraryResult& result : results) {
         const bool named = names.contains(result.name);
         if (!result.notKept.isEmpty())
             notKept << result.notKept;
@@ -230,7 +181,6 @@ void LibraryManager::updateAll()
         else if (!result.cancelled && named) // a cancelled one counts with the rest not updated
             failed << QStringLiteral("%1（%2）").arg(result.name, failureText(result));
     }
-    questions.finish();
     QString summary = QStringLiteral("已更新 %1 个库").arg(updated.size());
     if (!updated.isEmpty())
         summary += QStringLiteral("：") + updated.join(QStringLiteral("、"));
@@ -251,6 +201,8 @@ void LibraryManager::updateAll()
 
 void LibraryManager::uninstall()
 {
+    if (installdialogue::refuseWhileInstalling(m_state))
+        return;
     const QString board = m_state.board();
     const QString name = m_state.selectedLibrary();
     const QString thirdParty = m_state.derived(hostpath::thirdPartyFolder(board));
@@ -284,6 +236,8 @@ void LibraryManager::uninstall()
 
 void LibraryManager::rollback()
 {
+    if (installdialogue::refuseWhileInstalling(m_state))
+        return;
     const QString board = m_state.board();
     const QString name = m_state.selectedLibrary();
     if (!m_state.hostValid())

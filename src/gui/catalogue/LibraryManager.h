@@ -1,5 +1,10 @@
 #pragma once
 
+#include "catalogue/InstallOperation.h"
+
+#include <QList>
+#include <QStringList>
+
 class WindowState;
 class LibraryListView;
 class QCheckBox;
@@ -48,6 +53,9 @@ public:
     void rollback();
 
 private:
+    // The summary of 全部更新 once its job ended.
+    void reportUpdateAll(const QStringList& names, const QList<install::LibraryResult>& results);
+
     WindowState& m_state;
     Controls m_controls;
     int m_updatable = 0;

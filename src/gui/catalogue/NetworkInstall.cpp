@@ -34,23 +34,24 @@ void NetworkInstall::Command6_Click()
         return;
     }
     const install::Job job{m_state.session().place(), m_state.hostPath(), board, {library}};
-    WindowInstallQuestions questions(m_state);
-    const QList<install::LibraryResult> results =
-        install::run(m_state.network(), job, m_state.accepted(), questions);
-    if (results.isEmpty())
-        return;
-    // The first failure tells; a library's own result follows those of its dependencies.
-    const auto failed = std::find_if(results.begin(), results.end(),
-                                     [](const install::LibraryResult& r) { return !r.ok; });
-    QStringList installed, notKept;
-    for (const install::LibraryResult& result : results) {
-        if (result.ok)
-            installed << result.name;
-        if (!result.notKept.isEmpty())
-            notKept << result.notKept;
-    }
-    if (failed == results.end())
-        installdialogue::completeInstall(m_state, installed, notKept);
-    else
-        installdialogue::reportFailure(m_state, *failed);
+    installdialogue::startInstallJob(
+        m_state, job, true, false, [this](const QList<install::LibraryResult>& results) {
+            if (results.isEmpty())
+                return;
+            // The first failure tells; a library's own result follows those of its
+            // dependencies.
+            const auto failed = std::find_if(results.begin(), results.end(),
+                                             [](const install::LibraryResult& r) { return !r.ok; });
+            QStringList installed, notKept;
+            for (const install::LibraryResult& result : results) {
+                if (result.ok)
+                    installed << result.name;
+                if (!result.notKept.isEmpty())
+                    notKept << result.notKept;
+            }
+            if (failed == results.end())
+                installdialogue::completeInstall(m_state, installed, notKept);
+            else
+                installdialogue::reportFailure(m_state, *failed);
+        });
 }

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class InstallJob;
+
 class QWidget;
 
 // The facts of the main window that its handlers share, and the signals that say when one
@@ -64,6 +66,10 @@ public:
     const acceptance::Accepted& accepted() const { return m_session.accepted(); }
     const catalogue::Catalogue& catalogue() const { return m_session.catalogue(); }
     void setAccepted(const acceptance::Accepted& accepted) { m_session.setAccepted(accepted); }
+
+    // The install job of the window under way (one at a time), or null.
+    InstallJob* installJob() const { return m_installJob; }
+    void setInstallJob(InstallJob* job) { m_installJob = job; }
 
     // The colours of the library statuses: the plain look's, or the skin's.
     static QColor plainInstalled() { return QColor(0x1b, 0x7a, 0x35); }
@@ -121,5 +127,6 @@ private:
     DataPaths m_paths;
     QNetworkAccessManager m_network;
     LibrarySession m_session{m_network, m_paths};
+    InstallJob* m_installJob = nullptr;
     platform::OpenFileDialog m_commonDialog;
 };
