@@ -225,7 +225,7 @@ void TestNetworkInstall::oneInstallAtATime()
     f.select(QStringLiteral("DemoLib"));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->networkInstall().Command6_Click();
-    QVERIFY(f.form->state().installJob());
+    QVERIFY(f.form->state().runningJob());
     QTRY_COMPARE_WITH_TIMEOUT(f.server.held(), 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(testing::visibleProgressText(*f.form).startsWith(
                                  QStringLiteral("正在下载 DemoLib.zip …")),

@@ -1,6 +1,7 @@
 #include "catalogue/Checksums.h"
 #include "catalogue/Mirror.h"
 #include "catalogue/OfflineKit.h"
+#include "support/StateOnly.h"
 #include "mainwindow/Form1.h"
 #include "settings/DataPaths.h"
 #include "support/HttpServer.h"
@@ -25,7 +26,7 @@ QByteArray library(const QString& name)
         testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=1.0\r\n").arg(name)))});
 }
 
-// The handler alone: an owner widget, a loopback server with Alpha, Beta (which needs
+// The handler with a state alone: a loopback server with Alpha, Beta (which needs
 // Alpha), Tampered and the example blink01, and the catalogue as this run accepted it.
 struct Fixture
 {
@@ -53,15 +54,15 @@ struct Fixture
         accepted.sumsText = checksums::format(sums);
     }
 
+    // 制作离线库包… with the handler and a state alone; returns when the copying ended.
     void make(const QString& board)
     {
-        OfflineKit kit(&owner, network);
-        kit.make(libraryops::Place{DataPaths(program.folder()),
-                                   server.base(),
-                                   {},
-                                   libraryops::Place::downloadOptions(),
-                                   {}},
-                 accepted, board, board.isEmpty() ? QString() : varnoa.thirdParty(board));
+        program.setSetting(QStringLiteral("kuDizhi"), server.base());
+        testing::StateOnly state(program.folder());
+        state.setAccepted(accepted);
+        OfflineKit kit(state);
+        kit.make(board, board.isEmpty() ? QString() : varnoa.thirdParty(board));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.runningJob(), 120000);
     }
 
     QStringList kitFiles() const
@@ -75,7 +76,6 @@ struct Fixture
     testing::FakeFileDialog dialog;
     HttpServer server;
     QTemporaryDir folder;
-    QWidget owner;
     QNetworkAccessManager network;
     acceptance::Accepted accepted;
 };

@@ -112,6 +112,7 @@ void TestExamples::installExample()
     if (openIt)
         f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->examples().List6_DblClick();
+    testing::waitForInstall(*f.form);
 
     QCOMPARE(f.boxes.texts(), QStringList({QStringLiteral("安装成功"),
                                            QStringLiteral("是否打开【Blink示例】示例？")}));
@@ -165,6 +166,7 @@ void TestExamples::refusedExamples()
     if (entry != QLatin1String("<none>"))
         f.addExample(entry);
     f.form->examples().List6_DblClick();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().size(), 1);
     QVERIFY2(f.boxes.texts().first().startsWith(message), qPrintable(f.boxes.texts().first()));
     QVERIFY(f.launcher.launched().empty());

@@ -69,7 +69,7 @@ void waitForCatalogue(Form1& form)
 
 void waitForInstall(Form1& form)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!form.state().installJob(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.state().runningJob(), 120000);
 }
 
 QString visibleProgressText(Form1& form)

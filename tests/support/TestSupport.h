@@ -37,7 +37,7 @@ QStringList overlapping(const QWidget* frame);
 
 // Runs the event loop until the window's catalogue fetch has ended.
 void waitForCatalogue(Form1& form);
-// Waits until the window's install job (安装库, 全部更新) has ended and reported.
+// Waits until the window's job (安装库, 全部更新, an example, a kit) has ended and reported.
 void waitForInstall(Form1& form);
 // The text of the window's visible progress dialog; a null string when none is shown.
 QString visibleProgressText(Form1& form);

@@ -2,16 +2,14 @@
 
 #include "catalogue/HttpTransfer.h"
 #include "catalogue/InstallJob.h"
-#include "catalogue/InstallProgress.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/SizeText.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Unzip.h"
 #include "mainwindow/WindowState.h"
-#include "platform/BusyWork.h"
+#include "platform/JobProgress.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
-#include "platform/ProgressTransfer.h"
 
 #include <QDir>
 #include <QWidget>
@@ -55,42 +53,65 @@ bool confirmInstall(WindowState& state, const QString& library, const QString& b
 
 bool refuseWhileInstalling(WindowState& state)
 {
-    if (!state.installJob())
+    if (!state.runningJob())
         return false;
     platform::notify(state.window(), QStringLiteral("正在安装或更新库，请等它完成后再试。"),
                      platform::MsgIcon::Information);
     return true;
 }
 
+bool runJob(WindowState& state, jobs::Job* job, const platform::JobProgress::Headings& headings,
+            std::function<void()> done)
+{
+    if (refuseWhileInstalling(state)) {
+        delete job;
+        return false;
+    }
+    auto* progress = new platform::JobProgress(*job, state.window(), headings);
+    state.setRunningJob(job);
+    QObject::connect(job, &jobs::Job::finished, &state,
+                     [&state, job, progress, done = std::move(done)] {
+                         delete progress; // closes its dialog now
+                         state.setRunningJob(nullptr);
+                         done();
+                         job->deleteLater(); // we are inside its signal
+                     });
+    job->start();
+    return true;
+}
+
 bool startInstallJob(WindowState& state, const install::Job& job, bool confirmEach, bool overall,
                      JobDone done)
 {
-    if (refuseWhileInstalling(state))
-        return false;
     InstallJob::Answers answers;
     answers.installDespiteBoard = [&state](const QString&, const QString& boards,
                                            const QString& board) {
         return installDespiteBoard(state, boards, board);
     };
-    if (confirmEach)
+    if (confirmEach) {
         answers.confirmInstall = [&state](const QString& library, const QString& board,
                                           const QStringList& dependencies) {
             return confirmInstall(state, library, board, dependencies);
         };
+    }
+    platform::JobProgress::Headings headings;
+    headings.overall = overall;
+    if (overall) {
+        headings.starting = [](int index, int total, const QString& library) {
+            return QStringLiteral("正在更新 %1/%2：%3").arg(index + 1).arg(total).arg(library);
+        };
+    } else {
+        headings.downloading = [](const QString& library) {
+            return QStringLiteral("正在下载 %1.zip …").arg(library);
+        };
+        headings.unpacking = [](const QString& library) {
+            return QStringLiteral("正在解压 %1 …").arg(library);
+        };
+    }
     // The job takes its own copy of the catalogue in use.
-    auto* running = new InstallJob(job, state.accepted(), answers, state.window());
-    auto* progress = new InstallProgress(*running, state.window(), overall);
-    state.setInstallJob(running);
-    QObject::connect(running, &InstallJob::finished, state.window(),
-                     [&state, running, progress, done = std::move(done)] {
-                         delete progress; // closes its dialog now
-                         state.setInstallJob(nullptr);
-                         const QList<install::LibraryResult> results = running->results();
-                         running->deleteLater(); // we are inside its signal
-                         done(results);
-                     });
-    running->start();
-    return true;
+    auto* running = new InstallJob(job, state.accepted(), answers, &state);
+    return runJob(state, running, headings,
+                  [running, done = std::move(done)] { done(running->results()); });
 }
 
 void reportFailure(WindowState& state, const install::LibraryResult& result)
@@ -157,17 +178,8 @@ void reportFailure(WindowState& state, const install::LibraryResult& result)
     }
 }
 
-bool downloadArchive(WindowState& state, const QString& name)
+void reportDownloadFailure(WindowState& state, const QString& name, const install::Downloaded& got)
 {
-    const libraryops::Place place = state.session().place();
-    const install::Downloaded got = install::downloadChecked(
-        state.network(), place, state.accepted(), name + QStringLiteral(".zip"),
-        [&](http::Transfer& transfer) {
-            return platform::runWithProgress(state.window(), transfer,
-                                             QStringLiteral("正在下载 %1.zip …").arg(name));
-        });
-    if (got.transfer.ok)
-        return true;
     install::LibraryResult failure;
     failure.name = name;
     failure.step =
@@ -177,16 +189,10 @@ bool downloadArchive(WindowState& state, const QString& name)
     failure.transfer = got.transfer;
     failure.address = got.address;
     reportFailure(state, failure);
-    return false;
 }
 
-bool unzipWithProgress(WindowState& state, const QString& zipFile, const QString& extractPath)
+bool reportUnzip(WindowState& state, const unzip::Result& result)
 {
-    platform::BusyWork work(state.window(), QStringLiteral("正在解压 …"));
-    unzip::Options options;
-    options.progress = work.progress();
-    const unzip::Result result = unzip::unzipFile(zipFile, extractPath, options);
-    work.finish();
     if (result.cancelled)
         platform::notify(state.window(), QStringLiteral("已取消安装，原有的文件未改动。"));
     else if (!result.ok)

@@ -5,7 +5,6 @@
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/Limits.h"
-#include "catalogue/ProgressMeter.h"
 #include "catalogue/Unzip.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
@@ -13,16 +12,13 @@
 #include "mainwindow/WindowState.h"
 #include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
-#include "platform/ProgressTransfer.h"
 #include "settings/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QGroupBox>
 #include <QScrollBar>
 #include <QSignalBlocker>

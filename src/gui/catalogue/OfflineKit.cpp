@@ -1,28 +1,38 @@
 #include "catalogue/OfflineKit.h"
 
 #include "catalogue/Dependencies.h"
+#include "catalogue/InstallDialogue.h"
 #include "catalogue/Mirror.h"
+#include "jobs/Job.h"
+#include "mainwindow/WindowState.h"
+#include "platform/JobProgress.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
-#include "platform/ProgressTransfer.h"
 
 #include <QDir>
 
-void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accepted,
-                      const QString& board, const QString& thirdParty)
+#include <memory>
+
+void OfflineKit::make(const QString& board, const QString& thirdParty)
 {
+    if (installdialogue::refuseWhileInstalling(m_state))
+        return;
+    QWidget* const owner = m_state.window();
+    const libraryops::Place place = m_state.session().place();
+    const acceptance::Accepted accepted = m_state.accepted();
     if (accepted.catalogue.isEmpty()) {
-        platform::notify(m_owner,
+        platform::notify(owner,
                          QStringLiteral("还没有库列表，请先在“功能”菜单中点“刷新网络库”后重试。"),
                          platform::MsgIcon::Error);
         return;
     }
-    const std::optional<QString> folder =
+    const std::optional<QString> chosen =
         platform::OpenFileDialog::chooseFolder(
-            m_owner, m_lastFolder, QStringLiteral("选择保存离线库包的文件夹（如 U 盘）"));
-    if (!folder)
+            owner, m_lastFolder, QStringLiteral("选择保存离线库包的文件夹（如 U 盘）"));
+    if (!chosen)
         return;
-    m_lastFolder = *folder;
+    m_lastFolder = *chosen;
+    const QString folder = *chosen;
     bool boardOnly = false;
     if (!thirdParty.isEmpty()) {
         const platform::Message question{
@@ -30,7 +40,7 @@ void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accep
                 .arg(board)
                 .arg(deps::Graph::fromCatalogue(accepted.contents()).libraries().size()),
             platform::MsgIcon::Question, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
-        boardOnly = platform::showMessage(m_owner, question) == platform::MsgAnswer::Yes;
+        boardOnly = platform::showMessage(owner, question) == platform::MsgAnswer::Yes;
     }
     QStringList libraries = kit::chooseLibraries(
         accepted.contents(), {}, boardOnly ? thirdParty : QString(), true, nullptr);
@@ -43,28 +53,37 @@ void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accep
                                                  QStringLiteral("，仍要复制吗？"),
                                              platform::MsgIcon::Question,
                                              platform::MsgButtons::YesNo, platform::MsgAnswer::No};
-            if (platform::showMessage(m_owner, question) != platform::MsgAnswer::Yes)
+            if (platform::showMessage(owner, question) != platform::MsgAnswer::Yes)
                 libraries.removeAll(difference.library);
         }
     }
     const QStringList files = kit::archiveFiles(accepted.contents(), libraries);
-    kit::Hooks hooks;
-    int index = 0;
-    bool cancelled = false;
-    hooks.starting = [&](int i, int, const QString&) {
-        index = i;
-        return !cancelled;
+    auto results = std::make_shared<QList<kit::FileResult>>();
+    auto* job = new jobs::Job(
+        [=](jobs::Job::Context& context) {
+            kit::Hooks hooks;
+            hooks.starting = [&](int index, int total, const QString& file) {
+                return context.starting(index, total, file);
+            };
+            hooks.download = [&](http::Transfer& transfer, const QString& file) {
+                return context.download(transfer, file);
+            };
+            *results = kit::make(context.network(), place, accepted, files, folder, hooks);
+        },
+        &m_state);
+    platform::JobProgress::Headings headings;
+    headings.overall = true;
+    headings.starting = [](int index, int total, const QString& file) {
+        return QStringLiteral("正在复制 %1（%2/%3）…").arg(file).arg(index + 1).arg(total);
     };
-    hooks.download = [&](http::Transfer& transfer, const QString& file) {
-        const http::Result result = platform::runWithProgress(
-            m_owner, transfer,
-            QStringLiteral("正在复制 %1（%2/%3）…").arg(file).arg(index + 1).arg(files.size()));
-        cancelled = result.cancelled();
-        return result;
-    };
-    const QList<kit::FileResult> results =
-        kit::make(m_network, place, accepted, files, *folder, hooks);
+    installdialogue::runJob(m_state, job, headings, [this, job, results, folder] {
+        summarise(*results, folder, job->wasCancelled());
+    });
+}
 
+void OfflineKit::summarise(const QList<kit::FileResult>& results, const QString& folder,
+                           bool cancelled)
+{
     int unchanged = 0;
     QStringList copied, failed;
     for (const kit::FileResult& file : results) {
@@ -76,8 +95,8 @@ void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accep
             failed << QStringLiteral("%1（%2）").arg(file.file, file.reason);
     }
     QString summary =
-        cancelled ? QStringLiteral("已取消制作离线库包，%1 中的离线库包未改动。\n").arg(*folder)
-                  : QStringLiteral("离线库包已保存到：%1\n").arg(*folder);
+        cancelled ? QStringLiteral("已取消制作离线库包，%1 中的离线库包未改动。\n").arg(folder)
+                  : QStringLiteral("离线库包已保存到：%1\n").arg(folder);
     summary += QStringLiteral("已复制 %1 个文件，%2 个未变。").arg(copied.size()).arg(unchanged);
     // The names of what was copied, the first few of a long list.
     constexpr int kNamed = 12;
@@ -88,7 +107,7 @@ void OfflineKit::make(const libraryops::Place& place, acceptance::Accepted accep
         summary += QStringLiteral("\n以下文件未复制：\n") + failed.join(QLatin1Char('\n'));
     if (!cancelled)
         summary += QStringLiteral("\n在其他电脑上把库服务器地址设为这个文件夹，即可离线安装。");
-    platform::notify(m_owner, summary,
+    platform::notify(m_state.window(), summary,
                      failed.isEmpty() ? platform::MsgIcon::Information
                                       : platform::MsgIcon::Warning);
 }

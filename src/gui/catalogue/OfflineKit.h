@@ -1,32 +1,30 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/LibraryOps.h"
+#include "catalogue/Mirror.h"
 
+#include <QList>
 #include <QString>
 
-class QNetworkAccessManager;
-class QWidget;
+class WindowState;
 
 // 制作离线库包…: a folder that serves as the library server of machines without internet,
-// made from the catalogue this run accepted. It needs no more of the window than its
-// owner widget and the facts it is given.
+// made from the catalogue this run accepted.
 class OfflineKit
 {
 public:
-    OfflineKit(QWidget* owner, QNetworkAccessManager& network) : m_owner(owner), m_network(network)
-    {
-    }
+    explicit OfflineKit(WindowState& state) : m_state(state) {}
 
     // Asks for the folder and, when a board is chosen (`thirdParty` its library folder),
     // whether only that board's libraries go in; then copies with progress and ends with
-    // a summary naming what was copied and what failed. It works on its own copy of the
-    // accepted catalogue: a fetch that ends meanwhile does not change what it copies.
-    void make(const libraryops::Place& place, acceptance::Accepted accepted,
-              const QString& board, const QString& thirdParty);
+    // a summary naming what was copied and what failed. The copying runs as a job of the
+    // window with its own copy of the accepted catalogue: a fetch that ends meanwhile does
+    // not change what it copies.
+    void make(const QString& board, const QString& thirdParty);
 
 private:
-    QWidget* m_owner;
-    QNetworkAccessManager& m_network;
+    // The summary once the copying ended.
+    void summarise(const QList<kit::FileResult>& results, const QString& folder, bool cancelled);
+
+    WindowState& m_state;
     QString m_lastFolder;
 };

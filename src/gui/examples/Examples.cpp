@@ -5,6 +5,7 @@
 #include "examples/EntryKey.h"
 #include "examples/SiteAddress.h"
 #include "host/HostPath.h"
+#include "jobs/Job.h"
 #include "mainwindow/WindowState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageBox.h"
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalBlocker>
+
+#include <memory>
 
 namespace {
 
@@ -123,17 +126,46 @@ void Examples::List6_DblClick()
         m_state.showPathError();
         return;
     }
-    if (!installdialogue::downloadArchive(m_state, entry->key))
-        return;
+    // Downloaded, checked and unpacked as a job, with its own copy of what it needs.
+    struct Outcome
+    {
+        install::Downloaded got;
+        unzip::Result unpacked;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const libraryops::Place place = m_state.session().place();
+    const acceptance::Accepted accepted = m_state.accepted();
+    const QString name = entry->key;
+    const QString title = entry->title;
+    const QString zip = m_state.paths().archiveFile(name);
     const QString folder = examplesFolder();
-    if (!installdialogue::unzipWithProgress(m_state, m_state.paths().archiveFile(entry->key),
-                                            folder))
-        return;
-    platform::notify(m_state.window(), QStringLiteral("安装成功"));
-    if (platform::confirm(m_state.window(),
-                          QStringLiteral("是否打开【%1】示例？").arg(entry->title)))
-        platform::shellOpen(folder + hostpath::nativeSeparator() + entry->title +
-                            QStringLiteral(".mix"));
+    auto* job = new jobs::Job(
+        [=](jobs::Job::Context& context) {
+            outcome->got = install::downloadChecked(
+                context.network(), place, accepted, name + QStringLiteral(".zip"),
+                [&](http::Transfer& transfer) { return context.download(transfer, name); });
+            if (!outcome->got.transfer.ok)
+                return;
+            unzip::Options options;
+            options.progress = context.unpacking(name);
+            outcome->unpacked = unzip::unzipFile(zip, folder, options);
+        },
+        &m_state);
+    platform::JobProgress::Headings headings;
+    headings.downloading = [](const QString& example) {
+        return QStringLiteral("正在下载 %1.zip …").arg(example);
+    };
+    headings.unpacking = [](const QString&) { return QStringLiteral("正在解压 …"); };
+    installdialogue::runJob(m_state, job, headings, [this, outcome, name, title, folder] {
+        if (!outcome->got.transfer.ok)
+            return installdialogue::reportDownloadFailure(m_state, name, outcome->got);
+        if (!installdialogue::reportUnzip(m_state, outcome->unpacked))
+            return;
+        platform::notify(m_state.window(), QStringLiteral("安装成功"));
+        if (platform::confirm(m_state.window(), QStringLiteral("是否打开【%1】示例？").arg(title)))
+            platform::shellOpen(folder + hostpath::nativeSeparator() + title +
+                                QStringLiteral(".mix"));
+    });
 }
 
 void Examples::Command30_Click()

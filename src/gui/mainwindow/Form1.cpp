@@ -79,7 +79,7 @@ void Form1::makeHandlers()
     m_libraryManager = std::make_unique<LibraryManager>(
         m_state,
         LibraryManager::Controls{List2, SearchBox, OnlyUpdatable, NoMatch, UpdatableCount, Frame6});
-    m_offlineKit = std::make_unique<OfflineKit>(this, m_state.network());
+    m_offlineKit = std::make_unique<OfflineKit>(m_state);
 }
 
 void Form1::load(startup::BoardListing listing)
@@ -131,8 +131,7 @@ void Form1::hideEvent(QHideEvent* event)
 
 void Form1::lixianbao_Click()
 {
-    m_offlineKit->make(m_state.session().place(), m_state.accepted(), m_state.board(),
-                       m_state.thirdPartyFolder());
+    m_offlineKit->make(m_state.board(), m_state.thirdPartyFolder());
 }
 
 void Form1::editServerAddresses()

@@ -13,7 +13,9 @@
 
 #include <optional>
 
-class InstallJob;
+namespace jobs {
+class Job;
+}
 
 class QWidget;
 
@@ -67,9 +69,10 @@ public:
     const catalogue::Catalogue& catalogue() const { return m_session.catalogue(); }
     void setAccepted(const acceptance::Accepted& accepted) { m_session.setAccepted(accepted); }
 
-    // The install job of the window under way (one at a time), or null.
-    InstallJob* installJob() const { return m_installJob; }
-    void setInstallJob(InstallJob* job) { m_installJob = job; }
+    // The job of the window under way (an install, 全部更新, an example, a kit: one at a
+    // time), or null.
+    jobs::Job* runningJob() const { return m_runningJob; }
+    void setRunningJob(jobs::Job* job) { m_runningJob = job; }
 
     // The colours of the library statuses: the plain look's, or the skin's.
     static QColor plainInstalled() { return QColor(0x1b, 0x7a, 0x35); }
@@ -127,6 +130,6 @@ private:
     DataPaths m_paths;
     QNetworkAccessManager m_network;
     LibrarySession m_session{m_network, m_paths};
-    InstallJob* m_installJob = nullptr;
+    jobs::Job* m_runningJob = nullptr;
     platform::OpenFileDialog m_commonDialog;
 };
