@@ -253,7 +253,6 @@ private:
         if (const QString wrong =
                 acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
             !wrong.isEmpty()) {
-            m_questions.unpacked();
             archive->close(); // Windows deletes no file that is open
             QFile::remove(archive->fileName());
             return ended(name, Step::Verify, wrong);
@@ -263,12 +262,10 @@ private:
             return keptcopies::keep({m_job.place.paths, m_thirdParty, m_job.board}, name, old);
         };
         const unzip::Result unpacked = unzip::unzipDevice(*archive, m_thirdParty, options);
-        m_questions.unpacked();
         if (unpacked.cancelled)
             return cancelledAt(name, Step::Unpack, QStringLiteral("已取消安装，原有的文件未改动"));
         if (!unpacked.ok)
             return ended(name, Step::Unpack, unpacked.error);
-        m_questions.installed(m_job.board, name);
         LibraryResult done = ended(name, Step::Done, {});
         done.ok = true;
         if (!unpacked.notKept.isEmpty())

@@ -61,9 +61,8 @@ public:
                                 const QStringList& dependencies) = 0;
     // Runs the download of one archive to its end, showing its progress.
     virtual http::Result download(http::Transfer& transfer, const QString& library) = 0;
-    // Progress of unpacking one archive (returning false cancels), and its end.
+    // Progress of unpacking one archive (returning false cancels).
     virtual foldertree::Progress unpacking(const QString& library) = 0;
-    virtual void unpacked() {}
     // Before library `index` (from 0) of `total`; false stops the run there.
     virtual bool starting(int index, int total, const QString& library)
     {
@@ -71,12 +70,6 @@ public:
         Q_UNUSED(total);
         Q_UNUSED(library);
         return true;
-    }
-    // A library is now in the board's folder: lists and panels follow.
-    virtual void installed(const QString& board, const QString& library)
-    {
-        Q_UNUSED(board);
-        Q_UNUSED(library);
     }
 };
 

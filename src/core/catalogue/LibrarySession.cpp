@@ -12,8 +12,15 @@ LibrarySession::LibrarySession(QNetworkAccessManager& network, const DataPaths& 
 {
 }
 
-// A fetch still running is aborted with the session: nothing is written.
-LibrarySession::~LibrarySession() = default;
+// A fetch still running is aborted with the session, before the network it uses goes:
+// nothing is written, and nothing is reported.
+LibrarySession::~LibrarySession()
+{
+    if (m_fetch) {
+        m_fetch->disconnect(this);
+        delete m_fetch;
+    }
+}
 
 QStringList LibrarySession::serverBases() const
 {
@@ -72,8 +79,7 @@ void LibrarySession::fetchCatalogue(const QUrl& first)
             urls << url;
     }
     const QString key = publicKey();
-    m_fetch = std::make_unique<CatalogueFetch>(m_network, urls.first(), key, options, nullptr,
-                                               urls.mid(1));
+    m_fetch = new CatalogueFetch(m_network, urls.first(), key, options, this, urls.mid(1));
     // Unchanged files are not fetched again (304); they are checked all the same.
     m_fetch->setConditional(acceptance::conditional(m_paths));
     // With a catalogue to show meanwhile, a silent server is not waited for minutes.
@@ -84,9 +90,9 @@ void LibrarySession::fetchCatalogue(const QUrl& first)
     m_fetch->setJudge([paths, keyed](const CatalogueFetch::Result& result) {
         return acceptance::judge(paths, result, keyed).reason;
     });
-    connect(m_fetch.get(), &CatalogueFetch::retrying, this, &LibrarySession::retrying);
-    connect(m_fetch.get(), &CatalogueFetch::addressFailed, this, &LibrarySession::addressFailed);
-    connect(m_fetch.get(), &CatalogueFetch::finished, this, &LibrarySession::fetched);
+    connect(m_fetch.data(), &CatalogueFetch::retrying, this, &LibrarySession::retrying);
+    connect(m_fetch.data(), &CatalogueFetch::addressFailed, this, &LibrarySession::addressFailed);
+    connect(m_fetch.data(), &CatalogueFetch::finished, this, &LibrarySession::fetched);
     m_fetch->start();
 }
 
@@ -99,7 +105,8 @@ void LibrarySession::cancelFetch()
 void LibrarySession::fetched()
 {
     const CatalogueFetch::Result result = m_fetch->result();
-    m_fetch.release()->deleteLater(); // we are inside its signal
+    m_fetch->deleteLater(); // we are inside its signal
+    m_fetch.clear();
     m_last = Fetched{};
     m_last.transfer = result.catalogue;
     m_last.url = result.url;

@@ -7,9 +7,9 @@
 #include "settings/DataPaths.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <memory>
 
 class QNetworkAccessManager;
 
@@ -83,7 +83,7 @@ public:
     // Fetches, checks and accepts the catalogue: from `first` (a KU.txt address) when
     // given, then from the server addresses. Ends with fetchFinished(); one at a time.
     void fetchCatalogue(const QUrl& first = {});
-    bool isFetching() const { return m_fetch != nullptr; }
+    bool isFetching() const { return !m_fetch.isNull(); }
     void cancelFetch();
     const Fetched& lastFetch() const { return m_last; }
 
@@ -103,6 +103,7 @@ private:
     QStringList m_givenBases;
     acceptance::Accepted m_accepted;
     QString m_activeBase;
-    std::unique_ptr<CatalogueFetch> m_fetch;
+    // A child: a fetch under way goes with the session, before the network it uses.
+    QPointer<CatalogueFetch> m_fetch;
     Fetched m_last;
 };

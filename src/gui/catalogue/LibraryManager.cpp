@@ -104,12 +104,12 @@ void LibraryManager::refresh()
         installed.versions.isEmpty() ? noVersions
                                      : m_state.catalogue().column(QStringLiteral("库版本")),
         installed);
-    m_updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
+    const int updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
         return e.status == libraryops::Status::Updatable;
     }));
     libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());
     libraries.setEntries(std::move(entries));
-    m_controls.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(m_updatable));
+    m_controls.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(updatable));
     m_controls.UpdatableCount->adjustSize();
     applyFilter();
 }

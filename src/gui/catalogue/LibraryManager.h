@@ -42,8 +42,6 @@ public:
     // Shows only the entries the search box and the check box let through.
     void applyFilter();
 
-    int updatableCount() const { return m_updatable; }
-
     // 全部更新: every updatable library of the chosen board, after one confirmation, with
     // a summary at the end. A library that fails keeps its installed copy; the others go on.
     void updateAll();
@@ -58,5 +56,4 @@ private:
 
     WindowState& m_state;
     Controls m_controls;
-    int m_updatable = 0;
 };

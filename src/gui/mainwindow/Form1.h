@@ -87,7 +87,6 @@ public:
     Skins& skins() { return *m_skins; }
     Examples& examples() { return *m_examples; }
     LibraryManager& libraryManager() { return *m_libraryManager; }
-    OfflineKit& offlineKit() { return *m_offlineKit; }
 
     // Menus.
     QMenu* shezhi = nullptr;
