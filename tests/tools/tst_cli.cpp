@@ -3,6 +3,7 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
+#include "Cli.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
 #include "support/TestSupport.h"
@@ -177,11 +178,24 @@ private slots:
 
 private:
     Run run(const QStringList& arguments);
+    // The same verbs in this process: no program started.
+    Run runInProcess(const QStringList& arguments);
 
     std::unique_ptr<testing::TempProgram> m_program;
     std::unique_ptr<testing::TempVarnoa> m_varnoa;
     QTemporaryDir m_server;
 };
+
+Run TestCli::runInProcess(const QStringList& arguments)
+{
+    Run result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    result.status = cli::run(arguments, m_program->folder(), out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
 
 Run TestCli::run(const QStringList& arguments)
 {
@@ -501,7 +515,7 @@ void TestCli::helpAndErrors()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Run r = run(arguments);
+    const Run r = runInProcess(arguments);
     QCOMPARE(r.status, status);
     QVERIFY2(r.out.contains(out), qPrintable(r.out));
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
