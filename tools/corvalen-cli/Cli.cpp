@@ -229,7 +229,8 @@ public:
         if (!m_options.json)
             m_out << (withBoard ? QStringLiteral("库名\t网络版本\t状态\t本机版本\n")
                                 : QStringLiteral("库名\t网络版本\n"));
-        for (const libraryops::Entry& entry : libraryops::entries(m_library.catalogue(), folder)) {
+        m_library.readBoard(folder);
+        for (const libraryops::Entry& entry : m_library.statuses()) {
             if (m_options.json) {
                 rows << row(entry, withBoard ? board : QString());
                 continue;
@@ -248,7 +249,8 @@ public:
     {
         if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
-        const auto listed = libraryops::entries(m_library.catalogue(), thirdParty(m_options.board));
+        m_library.readBoard(thirdParty(m_options.board));
+        const QList<libraryops::Entry> listed = m_library.statuses();
         QHash<QString, QString> change; // of an update: "2.3 → 2.4"
         if (m_options.command == QLatin1String("update")) {
             names.clear();

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 LibrarySession::LibrarySession(QNetworkAccessManager& network, const DataPaths& paths,
                                QObject* parent)
     : QObject(parent), m_network(network), m_paths(paths)
@@ -51,7 +53,39 @@ libraryops::Place LibrarySession::place() const
 void LibrarySession::setAccepted(const acceptance::Accepted& accepted)
 {
     m_accepted = accepted;
+    m_statuses.reset();
     emit catalogueChanged();
+}
+
+void LibrarySession::readBoard(const QString& thirdPartyFolder)
+{
+    setBoardLibraries(thirdPartyFolder.isEmpty() ? libraryops::Installed{}
+                                                 : libraryops::Installed::read(thirdPartyFolder));
+}
+
+void LibrarySession::setBoardLibraries(const libraryops::Installed& installed)
+{
+    m_board = installed;
+    m_statuses.reset();
+    emit boardLibrariesChanged();
+}
+
+const QList<libraryops::Entry>& LibrarySession::statuses() const
+{
+    if (!m_statuses) {
+        const catalogue::Catalogue& read = catalogue();
+        m_statuses = libraryops::entries(read.libraries(), read.column(QStringLiteral("库版本")),
+                                         m_board);
+    }
+    return *m_statuses;
+}
+
+int LibrarySession::updatableCount() const
+{
+    const QList<libraryops::Entry>& all = statuses();
+    return int(std::count_if(all.begin(), all.end(), [](const libraryops::Entry& entry) {
+        return entry.status == libraryops::Status::Updatable;
+    }));
 }
 
 acceptance::Accepted LibrarySession::readCache(QString* problem) const

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 class QNetworkAccessManager;
 
 // The library facts the window and corvalen-cli share: where the library servers are, the
@@ -80,6 +82,16 @@ public:
     // budget was not used.
     acceptance::Accepted readCache(QString* problem = nullptr) const;
 
+    // The chosen board's library folder as last read: what the statuses go by. Read once
+    // per change (another board, an install, a removal), not per question.
+    const libraryops::Installed& boardLibraries() const { return m_board; }
+    void readBoard(const QString& thirdPartyFolder);
+    void setBoardLibraries(const libraryops::Installed& installed);
+    // The catalogue's libraries in catalogue order with their status on that board, and
+    // how many of them can be updated; worked out once per change of either.
+    const QList<libraryops::Entry>& statuses() const;
+    int updatableCount() const;
+
     // Fetches, checks and accepts the catalogue: from `first` (a KU.txt address) when
     // given, then from the server addresses. Ends with fetchFinished(); one at a time.
     void fetchCatalogue(const QUrl& first = {});
@@ -89,6 +101,8 @@ public:
 
 signals:
     void catalogueChanged();
+    // The board's library folder was read again: statuses follow.
+    void boardLibrariesChanged();
     // A try failed and another follows (text: http::retryText).
     void retrying(const QString& text);
     // `url` would not do (`reason`); the next address is asked.
@@ -103,6 +117,8 @@ private:
     QStringList m_givenBases;
     acceptance::Accepted m_accepted;
     QString m_activeBase;
+    libraryops::Installed m_board;
+    mutable std::optional<QList<libraryops::Entry>> m_statuses; // statuses(), once known
     // A child: a fetch under way goes with the session, before the network it uses.
     QPointer<CatalogueFetch> m_fetch;
     Fetched m_last;

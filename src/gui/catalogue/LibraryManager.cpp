@@ -104,9 +104,8 @@ void LibraryManager::refresh()
         installed.versions.isEmpty() ? noVersions
                                      : m_state.catalogue().column(QStringLiteral("库版本")),
         installed);
-    const int updatable = int(std::count_if(entries.begin(), entries.end(), [](const libraryops::Entry& e) {
-        return e.status == libraryops::Status::Updatable;
-    }));
+    // The count is the session's, as the command line's `update` sees it.
+    const int updatable = installed.folder.isEmpty() ? 0 : m_state.session().updatableCount();
     libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());
     libraries.setEntries(std::move(entries));
     m_controls.UpdatableCount->setText(QStringLiteral("%1 个库可更新").arg(updatable));

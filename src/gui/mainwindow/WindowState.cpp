@@ -9,6 +9,8 @@ WindowState::WindowState(const QString& programFolder, QWidget* window)
     : m_window(window), m_paths(programFolder)
 {
     connect(&m_session, &LibrarySession::catalogueChanged, this, &WindowState::catalogueChanged);
+    connect(&m_session, &LibrarySession::boardLibrariesChanged, this,
+            &WindowState::boardLibrariesChanged);
 }
 
 WindowState::~WindowState() = default;
@@ -56,12 +58,6 @@ void WindowState::chooseLibrary(const QString& name, ChosenIn list)
 {
     m_selectedLibrary = name;
     emit libraryChosen(list);
-}
-
-void WindowState::setBoardLibraries(const libraryops::Installed& installed)
-{
-    m_boardLibraries = installed;
-    emit boardLibrariesChanged();
 }
 
 void WindowState::setStatusInstalled(const QColor& colour)

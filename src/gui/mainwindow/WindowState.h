@@ -91,8 +91,11 @@ public:
     void setToolsEnabled(bool enabled, bool all) { emit toolsEnabledChanged(enabled, all); }
     void examplePanelOpened() { emit examplePanelShown(); }
     // The chosen board's library folder as last read (by the owner of the installed list).
-    const libraryops::Installed& boardLibraries() const { return m_boardLibraries; }
-    void setBoardLibraries(const libraryops::Installed& installed);
+    const libraryops::Installed& boardLibraries() const { return m_session.boardLibraries(); }
+    void setBoardLibraries(const libraryops::Installed& installed)
+    {
+        m_session.setBoardLibraries(installed);
+    }
 
     QString currentVersion; // banben, read at start-up
 
@@ -124,7 +127,6 @@ private:
     QString m_hostPath;
     QString m_selectedLibrary;
     std::optional<QString> m_networkChoice;
-    libraryops::Installed m_boardLibraries;
     QColor m_statusInstalled = plainInstalled();
     QColor m_statusUpdatable = plainUpdatable();
     DataPaths m_paths;
