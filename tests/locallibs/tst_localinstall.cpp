@@ -2,7 +2,7 @@
 #include "locallibs/LibraryChoice.h"
 #include "locallibs/LocalInstall.h"
 #include "mainwindow/Form1.h"
-#include "platform/BusyWork.h"
+#include "jobs/Job.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -132,6 +132,7 @@ void TestLocalInstall::install()
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
 
     QCOMPARE(f.boxes.texts(), QStringList({confirmation(shownName), kInstalled, kOpenVarnoa}));
     QCOMPARE(f.dialog.filters(), QStringList{QStringLiteral("(*.xml)")}); // the pattern once
@@ -162,6 +163,7 @@ void TestLocalInstall::mergesIntoInstalledLibrary()
         makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(testing::readFile(f.installed(QStringLiteral("Servo")) + QStringLiteral("/extra.txt")),
              QByteArray("extra"));
     QCOMPARE(
@@ -175,10 +177,12 @@ void TestLocalInstall::cancelAtDialogOffersEarlierLibrary()
     f.dialog.choose(
         makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml")));
     f.form->localInstall().Command14_Click(); // answered Cancel: nothing copied
+    testing::waitForInstall(*f.form);
     QVERIFY(!QFileInfo::exists(f.installed(QStringLiteral("Servo"))));
     f.dialog.cancel();
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().mid(0, 3),
              QStringList({confirmation(QStringLiteral("Servo")),
                           confirmation(QStringLiteral("Servo")), kInstalled}));
@@ -241,6 +245,7 @@ void TestLocalInstall::refused()
     else
         f.dialog.cancel();
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().size(), 1);
     if (message == QLatin1String("*"))
         QVERIFY(
@@ -260,8 +265,9 @@ void TestLocalInstall::cancelledCopyChangesNothing()
         makeLibrary(f.disk.path(), QStringLiteral("Servo"), QStringLiteral("Servo.xml"));
     f.dialog.choose(xml);
     f.boxes.answer(platform::MsgAnswer::Ok);
-    platform::BusyWork::cancelNextForTests();
+    jobs::Job::cancelNextAtFirstProgressForTests();
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().size(), 2);
     QVERIFY(f.boxes.texts()[1].startsWith(QStringLiteral("已取消安装")));
     QCOMPARE(
@@ -285,6 +291,7 @@ void TestLocalInstall::specialFilesAreLeftOut()
     f.dialog.choose(xml);
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.form->localInstall().Command14_Click();
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().value(1), QStringLiteral("安装成功"));
     const QString installed = f.installed(QStringLiteral("Servo"));
     QVERIFY(QFileInfo::exists(installed + QStringLiteral("/Servo.xml")));

@@ -6,10 +6,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 namespace jobs {
 namespace {
 
 constexpr int kCancelPollMs = 50;
+bool g_cancelNextAtFirstProgress = false;
 
 } // namespace
 
@@ -57,6 +60,8 @@ foldertree::Progress Job::Context::unpacking(const QString& name)
 {
     emit m_job.unpacking(name);
     return [this](qint64 bytes, qint64 entries) {
+        if (m_job.m_cancelAtFirstProgress)
+            m_job.cancel();
         emit m_job.unpackProgress(bytes, entries);
         return !cancelled();
     };
@@ -75,11 +80,17 @@ Job::~Job()
     delete m_thread;
 }
 
+void Job::cancelNextAtFirstProgressForTests()
+{
+    g_cancelNextAtFirstProgress = true;
+}
+
 void Job::start()
 {
     if (m_thread)
         return;
     m_running = true;
+    m_cancelAtFirstProgress = std::exchange(g_cancelNextAtFirstProgress, false);
     m_thread = QThread::create([this] {
         QNetworkAccessManager network;
         Context context(*this, network);

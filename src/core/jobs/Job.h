@@ -58,6 +58,10 @@ public:
     bool isRunning() const { return m_running; }
     bool wasCancelled() const { return m_cancelled; }
 
+    // Tests: the next job started cancels itself at the first progress report of its
+    // unpacking or copying, as a user's 取消 there would.
+    static void cancelNextAtFirstProgressForTests();
+
 signals:
     void starting(int index, int total, const QString& item);
     // A download begins; `continuedFrom` bytes of it were kept from an earlier try.
@@ -73,6 +77,7 @@ private:
     QThread* m_thread = nullptr;
     std::atomic<bool> m_cancelled{false};
     bool m_running = false;
+    bool m_cancelAtFirstProgress = false;
 };
 
 } // namespace jobs

@@ -10,7 +10,6 @@
 #include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
 #include "mainwindow/WindowState.h"
-#include "platform/BusyWork.h"
 #include "platform/MessageBox.h"
 #include "settings/ProfileFile.h"
 

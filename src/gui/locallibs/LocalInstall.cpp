@@ -6,12 +6,15 @@
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
 #include "mainwindow/WindowState.h"
-#include "platform/BusyWork.h"
+#include "platform/JobProgress.h"
+#include "jobs/Job.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+
+#include <memory>
 
 namespace {
 
@@ -97,18 +100,28 @@ void LocalInstall::Command14_Click()
             m_state.window(),
             QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(parts.displayName, board)))
         return;
-    platform::BusyWork work(m_state.window(),
-                            QStringLiteral("正在复制 %1 …").arg(parts.displayName));
-    const foldertree::Result copied =
-        copyLibrary(parts.libraryFolder, destination, work.progress());
-    if (copied.cancelled) {
-        platform::notify(m_state.window(), QStringLiteral("已取消安装，原有的库未改动。"));
-        return;
-    }
-    if (!copied.ok) {
-        platform::notify(m_state.window(), QStringLiteral("复制库文件失败！\n") + copied.error,
-                         platform::MsgIcon::Warning);
-        return;
-    }
-    installdialogue::completeInstall(m_state);
+    // Copied as a job, beside the window.
+    auto copied = std::make_shared<foldertree::Result>();
+    const QString source = parts.libraryFolder;
+    auto* job = new jobs::Job(
+        [=](jobs::Job::Context& context) {
+            *copied = copyLibrary(source, destination, context.unpacking(folderName));
+        },
+        &m_state);
+    platform::JobProgress::Headings headings;
+    headings.unpacking = [name = parts.displayName](const QString&) {
+        return QStringLiteral("正在复制 %1 …").arg(name);
+    };
+    installdialogue::runJob(m_state, job, headings, [this, copied] {
+        if (copied->cancelled) {
+            platform::notify(m_state.window(), QStringLiteral("已取消安装，原有的库未改动。"));
+            return;
+        }
+        if (!copied->ok) {
+            platform::notify(m_state.window(), QStringLiteral("复制库文件失败！\n") + copied->error,
+                             platform::MsgIcon::Warning);
+            return;
+        }
+        installdialogue::completeInstall(m_state);
+    });
 }
