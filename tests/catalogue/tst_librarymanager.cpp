@@ -366,6 +366,7 @@ void TestLibraryManager::uninstallMovesTheFolderAway()
     QVERIFY(!f.form->Uninstall->isHidden());
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts().first(), QStringLiteral("是否确定从【uno】中卸载【LedMatrix】？"));
     QVERIFY2(f.boxes.texts().value(1).startsWith(QStringLiteral("已卸载")),
              qPrintable(f.boxes.texts().join('|')));

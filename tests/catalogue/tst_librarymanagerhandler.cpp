@@ -84,6 +84,7 @@ void TestLibraryManagerHandler::uninstall()
                        ? (yes ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel)
                        : (yes ? platform::MsgAnswer::Yes : platform::MsgAnswer::No));
     f.manager.uninstall();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state.runningJob(), 60000);
     QCOMPARE(f.boxes.texts().first(), question);
     QCOMPARE(QFileInfo::exists(f.thirdParty() + QLatin1Char('/') + library), !removed);
     // The lists and the panel follow through the window's services, nothing else.
@@ -107,12 +108,14 @@ void TestLibraryManagerHandler::rollback()
 
     f.boxes.answer(platform::MsgAnswer::Cancel);
     f.manager.rollback();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state.runningJob(), 60000);
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("是否确定将【Led】回退到 1.0 版？")});
     QVERIFY(f.state.calls.isEmpty());
 
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.manager.rollback();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state.runningJob(), 60000);
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("已将【Led】回退到 1.0 版"));
     QVERIFY(testing::readFile(f.thirdParty() + QStringLiteral("/Led/readme.txt")).contains("1.0"));
     QCOMPARE(f.state.calls, (QStringList{"refreshInstalledList", "showLibraryInfo"}));

@@ -338,6 +338,7 @@ void TestNetworkInstall::dependenciesInTheWindow()
     f.form->boardLibraries().List3_Click();
     f.boxes.answer(platform::MsgAnswer::No);
     QTest::mouseClick(f.form->Uninstall, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("【A】依赖【B】，仍要卸载吗？")});
     QCOMPARE(f.boxes.shown().front().defaultButton, platform::MsgAnswer::No);
     QVERIFY(QFileInfo::exists(f.varnoa.thirdParty(kBoard) + QStringLiteral("/B/readme.txt")));
@@ -376,6 +377,7 @@ void TestNetworkInstall::rollbackInThePanel()
     f.boxes.clear();
     f.boxes.answer(platform::MsgAnswer::Ok);
     QTest::mouseClick(f.form->Rollback, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("是否确定将【DemoLib】回退到 0.9 版？"),
                                            QStringLiteral("已将【DemoLib】回退到 0.9 版")}));
     QVERIFY(!QFileInfo::exists(extra));

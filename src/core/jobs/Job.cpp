@@ -1,5 +1,7 @@
 #include "jobs/Job.h"
 
+#include "platform/FileSystem.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -92,6 +94,7 @@ void Job::start()
     m_running = true;
     m_cancelAtFirstProgress = std::exchange(g_cancelNextAtFirstProgress, false);
     m_thread = QThread::create([this] {
+        const platform::ShellOnThisThread shell; // removals go to the recycle bin from here
         QNetworkAccessManager network;
         Context context(*this, network);
         m_work(context);

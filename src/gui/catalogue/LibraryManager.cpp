@@ -9,7 +9,9 @@
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
 #include "locallibs/LibraryRemoval.h"
+#include "jobs/Job.h"
 #include "mainwindow/WindowState.h"
+#include "platform/JobProgress.h"
 #include "platform/MessageBox.h"
 #include "settings/ProfileFile.h"
 
@@ -23,6 +25,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -215,17 +218,25 @@ void LibraryManager::uninstall()
         if (platform::showMessage(m_state.window(), question) != platform::MsgAnswer::Yes)
             return;
     }
-    const libraryremoval::Result removed =
-        libraryremoval::remove(thirdParty, name, m_state.paths().recycleFolder());
-    if (!removed.ok) {
-        platform::notify(m_state.window(), QStringLiteral("卸载失败：") + removed.error,
-                         platform::MsgIcon::Error);
-        return;
-    }
-    platform::notify(m_state.window(),
-                     QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
-    m_state.refreshInstalledList();
-    m_state.showLibraryInfo();
+    // Moved as a job (into the recycle folder; across drives that is a copy).
+    auto removed = std::make_shared<libraryremoval::Result>();
+    const QString recycle = m_state.paths().recycleFolder();
+    auto* job = new jobs::Job(
+        [=](jobs::Job::Context&) { *removed = libraryremoval::remove(thirdParty, name, recycle); },
+        &m_state);
+    platform::JobProgress::Headings headings;
+    headings.initial = QStringLiteral("正在卸载 %1 …").arg(name);
+    installdialogue::runJob(m_state, job, headings, [this, removed, name] {
+        if (!removed->ok) {
+            platform::notify(m_state.window(), QStringLiteral("卸载失败：") + removed->error,
+                             platform::MsgIcon::Error);
+            return;
+        }
+        platform::notify(m_state.window(),
+                         QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed->movedTo));
+        m_state.refreshInstalledList();
+        m_state.showLibraryInfo();
+    });
 }
 
 void LibraryManager::rollback()
@@ -244,16 +255,23 @@ void LibraryManager::rollback()
     if (!platform::confirm(m_state.window(),
                            QStringLiteral("是否确定将【%1】回退到 %2 版？").arg(name, back->version)))
         return;
-    const keptcopies::Rollback done = keptcopies::rollback(owner, name);
-    if (!done.ok) {
-        platform::notify(m_state.window(), QStringLiteral("回退失败：") + done.error,
-                         platform::MsgIcon::Error);
-        return;
-    }
-    platform::notify(m_state.window(),
-                     QStringLiteral("已将【%1】回退到 %2 版").arg(name, done.version));
-    m_state.refreshInstalledList();
-    m_state.showLibraryInfo();
+    // Copied back as a job: a kept copy may be large.
+    auto done = std::make_shared<keptcopies::Rollback>();
+    auto* job = new jobs::Job(
+        [=](jobs::Job::Context&) { *done = keptcopies::rollback(owner, name); }, &m_state);
+    platform::JobProgress::Headings headings;
+    headings.initial = QStringLiteral("正在回退 %1 …").arg(name);
+    installdialogue::runJob(m_state, job, headings, [this, done, name] {
+        if (!done->ok) {
+            platform::notify(m_state.window(), QStringLiteral("回退失败：") + done->error,
+                             platform::MsgIcon::Error);
+            return;
+        }
+        platform::notify(m_state.window(),
+                         QStringLiteral("已将【%1】回退到 %2 版").arg(name, done->version));
+        m_state.refreshInstalledList();
+        m_state.showLibraryInfo();
+    });
 }
 
 void LibraryManager::applyFilter()

@@ -16,6 +16,7 @@ JobProgress::JobProgress(jobs::Job& job, QWidget* owner, Headings headings)
     : QObject(&job), m_job(job), m_owner(owner), m_headings(std::move(headings))
 {
     using jobs::Job;
+    m_heading = m_headings.initial;
     m_quiet.setSingleShot(true);
     connect(&m_quiet, &QTimer::timeout, this, [this] { show(m_line); });
     m_quiet.start(kQuietMs);

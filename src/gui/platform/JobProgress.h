@@ -29,6 +29,7 @@ public:
     // The dialog's first line for each report of the job; an unset one leaves it as it is.
     struct Headings
     {
+        QString initial; // until a report says more
         std::function<QString(int index, int total, const QString& item)> starting;
         std::function<QString(const QString& name)> downloading;
         std::function<QString(const QString& name)> unpacking;
