@@ -247,8 +247,7 @@ void LibraryManager::rollback()
     const QString name = m_state.selectedLibrary();
     if (!m_state.hostValid())
         return;
-    const keptcopies::Owner owner{m_state.paths(),
-                                  m_state.derived(hostpath::thirdPartyFolder(board)), board};
+    const keptcopies::Owner owner{m_state.paths(), m_state.thirdPartyFolder(), board};
     const std::optional<keptcopies::Copy> back = keptcopies::wayBack(owner, name);
     if (!back)
         return;

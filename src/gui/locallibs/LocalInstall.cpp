@@ -60,9 +60,7 @@ void LocalInstall::Command14_Click()
     dialog.setFilter(QStringLiteral("(*.xml)|*.xml"));
     // Where libraries are: the chosen board's library folder, until a file was chosen once.
     const QString board = m_state.board();
-    dialog.showOpen(m_state.window(), board.isEmpty() || !m_state.hostValid()
-                                          ? QString()
-                                          : m_state.derived(hostpath::thirdPartyFolder(board)));
+    dialog.showOpen(m_state.window(), m_state.thirdPartyFolder()); // empty without one
     const QString choice = dialog.fileName();
     if (!librarychoice::isXmlFile(choice)) {
         refuse(m_state, QStringLiteral("库文件选择错误，请选择库文件夹下的.xml文件！"));
@@ -88,7 +86,7 @@ void LocalInstall::Command14_Click()
                             .arg(folderName, unsafeLibraryNameReason(folderName)));
         return;
     }
-    const QString destination = m_state.derived(hostpath::thirdPartyFolder(board));
+    const QString destination = m_state.thirdPartyFolder();
     const QString installed = QDir(destination).filePath(QFileInfo(parts.libraryFolder).fileName());
     if (foldertree::isInside(installed, parts.libraryFolder) ||
         foldertree::isInside(parts.libraryFolder, installed)) {
