@@ -2,7 +2,6 @@
 
 #include "catalogue/InstallDialogue.h"
 #include "catalogue/SafeName.h"
-#include "host/HostPath.h"
 #include "locallibs/FolderTree.h"
 #include "locallibs/LibraryChoice.h"
 #include "mainwindow/WindowState.h"
