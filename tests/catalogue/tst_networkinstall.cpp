@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTest>
 
 using zipmaker::Entry;
@@ -61,6 +62,7 @@ private slots:
     void refusedBeforeDownload();
     void failedDownloadKeepsEarlierArchive();
     void oneInstallAtATime();
+    void cancelInTheProgressDialog();
     void reinstallOverwritesAndKeepsExtraFiles();
     void dependenciesInTheWindow();
     void rollbackInThePanel();
@@ -245,6 +247,30 @@ void TestNetworkInstall::oneInstallAtATime()
     testing::waitForInstall(*f.form);
     QVERIFY2(f.boxes.texts().value(0).startsWith(kInstalled), qPrintable(f.boxes.texts().join('|')));
     QCOMPARE(f.server.hits(QStringLiteral("/DemoLib.zip")), 1);
+    QVERIFY(testing::visibleProgressText(*f.form).isNull());
+}
+
+// 取消 in the progress dialog ends a held download: said as cancelled, nothing installed.
+void TestNetworkInstall::cancelInTheProgressDialog()
+{
+    Fixture f;
+    f.server.route(QStringLiteral("/DemoLib.zip"),
+                   {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))),
+                    HttpServer::Response::Behaviour::Hold, {}});
+    f.select(QStringLiteral("DemoLib"));
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    f.form->networkInstall().Command6_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!testing::visibleProgressText(*f.form).isNull(), 10000);
+    QDialog* dialog = f.form->findChild<QDialog*>(QStringLiteral("JobProgress"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QPushButton* cancel = dialog->findChild<QPushButton*>();
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
+    QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("已取消下载")),
+             qPrintable(f.boxes.texts().join('|')));
+    QVERIFY(!QFileInfo::exists(f.varnoa.thirdParty(kBoard) + QStringLiteral("/DemoLib")));
     QVERIFY(testing::visibleProgressText(*f.form).isNull());
 }
 

@@ -13,7 +13,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QProgressDialog>
+#include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,9 +75,9 @@ void waitForInstall(Form1& form)
 
 QString visibleProgressText(Form1& form)
 {
-    for (QProgressDialog* dialog : form.findChildren<QProgressDialog*>()) {
+    for (QDialog* dialog : form.findChildren<QDialog*>(QStringLiteral("JobProgress"))) {
         if (dialog->isVisible())
-            return dialog->labelText();
+            return dialog->findChild<QLabel*>()->text();
     }
     return {};
 }

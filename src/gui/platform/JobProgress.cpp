@@ -4,6 +4,11 @@
 #include "catalogue/SizeText.h"
 #include "jobs/Job.h"
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace platform {
 namespace {
 
@@ -68,14 +73,16 @@ void JobProgress::setBar(qint64 done, qint64 total)
     if (!m_dialog)
         return;
     if (m_headings.overall) {
-        m_dialog->setMaximum(m_total * kSteps);
+        m_bar->setMaximum(m_total * kSteps);
         const int within = total > 0 ? int(qMin<qint64>(kSteps - 1, done * kSteps / total)) : 0;
-        m_dialog->setValue(m_index * kSteps + within);
+        m_bar->setValue(m_index * kSteps + within);
         return;
     }
-    m_dialog->setMaximum(total > 0 ? int(qMin<qint64>(total, INT_MAX)) : 0);
+    // Large sizes in kilobytes: the bar counts in int.
+    const int scale = total > INT_MAX ? 1024 : 1;
+    m_bar->setMaximum(total > 0 ? int(total / scale) : 0);
     if (total > 0)
-        m_dialog->setValue(int(qMin<qint64>(done, INT_MAX)));
+        m_bar->setValue(int(done / scale));
 }
 
 void JobProgress::show(const QString& line)
@@ -84,18 +91,30 @@ void JobProgress::show(const QString& line)
     if (!m_dialog && m_quiet.isActive())
         return;
     if (!m_dialog) {
-        m_dialog = new QProgressDialog(QString(), QStringLiteral("取消"), 0, 0, m_owner);
+        m_dialog = new QDialog(m_owner);
+        m_dialog->setObjectName(QStringLiteral("JobProgress"));
         m_dialog->setWindowTitle(QStringLiteral("Corvalen"));
+        m_label = new QLabel(m_dialog);
+        m_bar = new QProgressBar(m_dialog);
+        m_bar->setRange(0, 0); // busy until a size is known
+        m_bar->setTextVisible(false);
+        auto* cancel = new QPushButton(QStringLiteral("取消"), m_dialog);
+        cancel->setAccessibleName(QStringLiteral("取消"));
+        connect(cancel, &QPushButton::clicked, &m_job, &jobs::Job::cancel);
+        connect(cancel, &QPushButton::clicked, cancel, [cancel] { cancel->setEnabled(false); });
+        auto* layout = new QVBoxLayout(m_dialog);
+        layout->addWidget(m_label);
+        layout->addWidget(m_bar);
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        m_dialog->setMinimumWidth(360);
         // Keeps the window from other work while the job runs, without waiting for it.
         m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->setAutoClose(false);
-        m_dialog->setAutoReset(false);
-        connect(m_dialog, &QProgressDialog::canceled, &m_job, &jobs::Job::cancel);
+        // Closing it by its title bar or Esc cancels, as 取消 does.
+        connect(m_dialog, &QDialog::rejected, &m_job, &jobs::Job::cancel);
         m_dialog->show();
     }
     const QString text = m_line.isEmpty() ? m_heading : m_heading + QLatin1Char('\n') + m_line;
-    m_dialog->setLabelText(text);
+    m_label->setText(text);
     m_dialog->setAccessibleName(m_heading.isEmpty() ? QStringLiteral("进度") : m_heading);
 }
 

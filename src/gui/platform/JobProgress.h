@@ -4,7 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QProgressDialog>
+#include <QDialog>
 #include <QString>
 #include <QTimer>
 
@@ -14,6 +14,8 @@
 namespace jobs {
 class Job;
 }
+class QLabel;
+class QProgressBar;
 class QWidget;
 
 namespace platform {
@@ -42,8 +44,8 @@ public:
     JobProgress(jobs::Job& job, QWidget* owner, Headings headings);
     ~JobProgress() override;
 
-    // The dialog, once it is shown.
-    QProgressDialog* dialog() const { return m_dialog; }
+    // The dialog (object name "JobProgress"), once it is shown.
+    QDialog* dialog() const { return m_dialog; }
 
 private:
     void show(const QString& line);
@@ -52,7 +54,11 @@ private:
     jobs::Job& m_job;
     QPointer<QWidget> m_owner;
     const Headings m_headings;
-    QPointer<QProgressDialog> m_dialog; // a child of the owner
+    // A child of the owner. Not a QProgressDialog: a modal one runs the event loop inside
+    // each setValue(), which would let the job's end be handled in the middle of a report.
+    QPointer<QDialog> m_dialog;
+    QLabel* m_label = nullptr;
+    QProgressBar* m_bar = nullptr;
     QTimer m_quiet; // no dialog for work that ends within a moment
     QString m_heading;
     QString m_line;
