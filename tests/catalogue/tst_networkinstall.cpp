@@ -48,6 +48,16 @@ struct Fixture : testing::WindowFixture
 {
     Fixture() : WindowFixture({kBoard}) { form->state().session().transferTimeoutMs = 2000; }
     void select(const QString& library) { testing::offerLibrary(*form, library); }
+    // 安装库 for DemoLib, confirmed, while the server holds the archive back.
+    void startHeldInstall()
+    {
+        server.route(QStringLiteral("/DemoLib.zip"),
+                     {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))),
+                      HttpServer::Response::Behaviour::Hold, {}});
+        select(QStringLiteral("DemoLib"));
+        boxes.answer(platform::MsgAnswer::Ok);
+        form->networkInstall().Command6_Click();
+    }
 };
 
 } // namespace
@@ -221,12 +231,7 @@ void TestNetworkInstall::refusedBeforeDownload()
 void TestNetworkInstall::oneInstallAtATime()
 {
     Fixture f;
-    f.server.route(QStringLiteral("/DemoLib.zip"),
-                   {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))),
-                    HttpServer::Response::Behaviour::Hold, {}});
-    f.select(QStringLiteral("DemoLib"));
-    f.boxes.answer(platform::MsgAnswer::Ok);
-    f.form->networkInstall().Command6_Click();
+    f.startHeldInstall();
     QVERIFY(f.form->state().runningJob());
     QTRY_COMPARE_WITH_TIMEOUT(f.server.held(), 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(testing::visibleProgressText(*f.form).startsWith(
@@ -254,12 +259,7 @@ void TestNetworkInstall::oneInstallAtATime()
 void TestNetworkInstall::cancelInTheProgressDialog()
 {
     Fixture f;
-    f.server.route(QStringLiteral("/DemoLib.zip"),
-                   {200, zipmaker::build(libraryArchive(QStringLiteral("DemoLib"))),
-                    HttpServer::Response::Behaviour::Hold, {}});
-    f.select(QStringLiteral("DemoLib"));
-    f.boxes.answer(platform::MsgAnswer::Ok);
-    f.form->networkInstall().Command6_Click();
+    f.startHeldInstall();
     QTRY_VERIFY_WITH_TIMEOUT(!testing::visibleProgressText(*f.form).isNull(), 10000);
     QDialog* dialog = f.form->findChild<QDialog*>(QStringLiteral("JobProgress"));
     QVERIFY(dialog);
