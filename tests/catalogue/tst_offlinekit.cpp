@@ -98,6 +98,7 @@ private slots:
     void neverReplacesWhatItDidNotWrite_data();
     void neverReplacesWhatItDidNotWrite();
     void oneRunAtATime();
+    void unwritableKitFolderIsSaidFirst();
 };
 
 void TestOfflineKit::inTheMenu()
@@ -345,6 +346,23 @@ void TestOfflineKit::oneRunAtATime()
     QVERIFY2(results.first().reason.contains(QStringLiteral("另一个程序正在写入离线库包")),
              qPrintable(results.first().reason));
     QVERIFY(!QFileInfo::exists(f.folder.path() + QStringLiteral("/Alpha.zip")));
+}
+
+// A write-protected stick: said before anything is downloaded, naming the folder.
+void TestOfflineKit::unwritableKitFolderIsSaidFirst()
+{
+    Fixture f;
+    testing::TmpfsMount stick(f.folder.path(), 256);
+    if (!stick.makeReadOnly())
+        QSKIP("needs root on Linux to mount a read-only file system");
+    f.dialog.choose(f.folder.path());
+    f.make(QString());
+    QCOMPARE(f.boxes.texts(),
+             QStringList{QStringLiteral("没有写入【%1】的权限：请用管理员账户运行，或请管理员为该"
+                                        "文件夹授予写入权限")
+                             .arg(testing::native(f.folder.path()))});
+    QCOMPARE(f.boxes.shown().front().icon, platform::MsgIcon::Error);
+    QVERIFY(f.server.requested().isEmpty());
 }
 
 QTEST_MAIN(TestOfflineKit)

@@ -169,10 +169,7 @@ private:
             return ended(name, Step::Checked, error);
         // Said before any download: nothing is fetched in vain, nothing half written.
         if (const QString unwritable = unwritableFolder(); !unwritable.isEmpty())
-            return ended(name, Step::Permission,
-                         QStringLiteral("没有写入【%1】的权限：请用管理员账户运行，"
-                                        "或请管理员为该文件夹授予写入权限")
-                             .arg(QDir::toNativeSeparators(unwritable)));
+            return ended(name, Step::Permission, foldertree::noPermissionText(unwritable));
         return std::nullopt;
     }
 

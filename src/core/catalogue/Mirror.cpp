@@ -226,6 +226,15 @@ QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& 
             QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(folder)));
         return results;
     }
+    // A folder this account cannot write (a write-protected stick), or the download
+    // folder: said before anything is downloaded.
+    QDir().mkpath(place.paths.archiveFolder());
+    for (const QString& needed : {folder, place.paths.archiveFolder()}) {
+        if (!foldertree::canWrite(needed)) {
+            results << result(QString(), Outcome::Failed, foldertree::noPermissionText(needed));
+            return results;
+        }
+    }
     // One kit at a time in a folder; the other run is told, not mixed in.
     QLockFile lock(QDir(folder).filePath(QStringLiteral(".corvalen-kit.lock")));
     if (!foldertree::takeLock(lock)) {
@@ -241,7 +250,6 @@ QList<FileResult> make(QNetworkAccessManager& network, const libraryops::Place& 
         if (!foldertree::isLink(listFile.fileName()) && listFile.open(QIODevice::ReadOnly))
             kitList = checksums::parse(listFile.read(limits::kMaxCatalogueBytes));
     }
-    QDir().mkpath(place.paths.archiveFolder());
     QStringList staged;
     bool stopped = false;
     for (int i = 0; i < files.size(); ++i) {

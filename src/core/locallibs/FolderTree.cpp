@@ -446,6 +446,12 @@ bool canWrite(const QString& folder)
     return QFileInfo(probe.fileName()).size() == 5;
 }
 
+QString noPermissionText(const QString& folder)
+{
+    return QStringLiteral("没有写入【%1】的权限：请用管理员账户运行，或请管理员为该文件夹授予写入权限")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 bool isLink(const QString& path)
 {
     return isLink(QFileInfo(path));

@@ -100,6 +100,8 @@ bool removeTree(const QString& path);
 // folder's permissions alone do not tell (an administrator's account, a read-only mount,
 // Windows' access lists).
 bool canWrite(const QString& folder);
+// What to tell a user whose account cannot write `folder`: the folder and what to do.
+QString noPermissionText(const QString& folder);
 
 // True for a symbolic link, a junction or a shortcut: never a folder of our own.
 bool isLink(const QString& path);

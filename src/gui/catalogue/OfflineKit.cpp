@@ -84,6 +84,12 @@ void OfflineKit::make(const QString& board, const QString& thirdParty)
 void OfflineKit::summarise(const QList<kit::FileResult>& results, const QString& folder,
                            bool cancelled)
 {
+    // The kit could not start there (no permission, a folder that cannot be made, another
+    // run writing it): that alone is said.
+    if (results.size() == 1 && results.first().file.isEmpty()) {
+        platform::notify(m_state.window(), results.first().reason, platform::MsgIcon::Error);
+        return;
+    }
     int unchanged = 0;
     QStringList copied, failed;
     for (const kit::FileResult& file : results) {
