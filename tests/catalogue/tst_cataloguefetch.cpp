@@ -508,5 +508,5 @@ void TestCatalogueFetch::tooManyLibrariesAreRefusedWithAMessage()
     QVERIFY(boxes.texts().first().contains(QStringLiteral("100001 个库")));
 }
 
-QTEST_MAIN(TestCatalogueFetch)
+CORVALEN_TEST_MAIN(TestCatalogueFetch)
 #include "tst_cataloguefetch.moc"

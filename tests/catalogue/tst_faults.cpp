@@ -360,5 +360,5 @@ void TestFaults::largeDownloadNeedsLittleMemory()
 #endif
 }
 
-QTEST_MAIN(TestFaults)
+CORVALEN_TEST_MAIN(TestFaults)
 #include "tst_faults.moc"

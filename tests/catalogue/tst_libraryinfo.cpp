@@ -207,5 +207,5 @@ void TestLibraryInfo::hugeReadmeIsReadOnlyInPart()
         form.Text11->toPlainText().contains(QStringLiteral("适用板卡："))); // read as not installed
 }
 
-QTEST_MAIN(TestLibraryInfo)
+CORVALEN_TEST_MAIN(TestLibraryInfo)
 #include "tst_libraryinfo.moc"

@@ -153,5 +153,5 @@ void TestLibraryListModel::sortedByPinyinNameMatchesFirst()
              (QStringList{QStringLiteral("舵机驱动"), QStringLiteral("LedMatrix")}));
 }
 
-QTEST_MAIN(TestLibraryListModel)
+CORVALEN_TEST_MAIN(TestLibraryListModel)
 #include "tst_librarylistmodel.moc"

@@ -531,5 +531,5 @@ void TestLibraryManager::searchBoxClearButton()
     QCOMPARE(testing::items(form.List2).size(), 3);
 }
 
-QTEST_MAIN(TestLibraryManager)
+CORVALEN_TEST_MAIN(TestLibraryManager)
 #include "tst_librarymanager.moc"

@@ -121,5 +121,5 @@ void TestLibraryManagerHandler::rollback()
     QCOMPARE(f.state.calls, (QStringList{"refreshInstalledList", "showLibraryInfo"}));
 }
 
-QTEST_MAIN(TestLibraryManagerHandler)
+CORVALEN_TEST_MAIN(TestLibraryManagerHandler)
 #include "tst_librarymanagerhandler.moc"

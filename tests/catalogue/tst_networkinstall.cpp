@@ -447,5 +447,5 @@ void TestNetworkInstall::kitMessagesNameTheKit()
     QVERIFY(!f.boxes.texts().join('|').contains(QStringLiteral("请检查网络")));
 }
 
-QTEST_MAIN(TestNetworkInstall)
+CORVALEN_TEST_MAIN(TestNetworkInstall)
 #include "tst_networkinstall.moc"

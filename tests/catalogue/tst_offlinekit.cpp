@@ -365,5 +365,5 @@ void TestOfflineKit::unwritableKitFolderIsSaidFirst()
     QVERIFY(f.server.requested().isEmpty());
 }
 
-QTEST_MAIN(TestOfflineKit)
+CORVALEN_TEST_MAIN(TestOfflineKit)
 #include "tst_offlinekit.moc"

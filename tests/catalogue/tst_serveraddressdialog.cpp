@@ -151,5 +151,5 @@ void TestServerAddressDialog::saveWritesTheListInOrder()
     }
 }
 
-QTEST_MAIN(TestServerAddressDialog)
+CORVALEN_TEST_MAIN(TestServerAddressDialog)
 #include "tst_serveraddressdialog.moc"

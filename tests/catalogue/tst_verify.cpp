@@ -391,5 +391,5 @@ void TestVerify::https()
     }
 }
 
-QTEST_MAIN(TestVerify)
+CORVALEN_TEST_MAIN(TestVerify)
 #include "tst_verify.moc"

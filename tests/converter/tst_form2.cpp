@@ -194,5 +194,5 @@ void TestForm2::onlyOneHelperWindow()
     delete main.panels().helper();
 }
 
-QTEST_MAIN(TestForm2)
+CORVALEN_TEST_MAIN(TestForm2)
 #include "tst_form2.moc"

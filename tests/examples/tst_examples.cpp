@@ -249,5 +249,5 @@ void TestExamples::examplePanelPreparesFolder()
     QVERIFY(!QFileInfo::exists(QStringLiteral("获取Varnoa路径")));
 }
 
-QTEST_MAIN(TestExamples)
+CORVALEN_TEST_MAIN(TestExamples)
 #include "tst_examples.moc"

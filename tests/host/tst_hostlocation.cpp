@@ -190,5 +190,5 @@ void TestHostLocation::runVarnoaStartsTheBoxText()
     QCOMPARE(launcher.launched().front().target, QStringLiteral("/typed/by hand/Varnoa.exe"));
 }
 
-QTEST_MAIN(TestHostLocation)
+CORVALEN_TEST_MAIN(TestHostLocation)
 #include "tst_hostlocation.moc"

@@ -99,5 +99,5 @@ void TestBoardLibraries::noBoard()
     QCOMPARE(read.count(), 0);
 }
 
-QTEST_MAIN(TestBoardLibraries)
+CORVALEN_TEST_MAIN(TestBoardLibraries)
 #include "tst_boardlibraries.moc"

@@ -299,5 +299,5 @@ void TestLocalInstall::specialFilesAreLeftOut()
     QVERIFY(!QFileInfo::exists(installed + QStringLiteral("/pipe")));
 }
 
-QTEST_MAIN(TestLocalInstall)
+CORVALEN_TEST_MAIN(TestLocalInstall)
 #include "tst_localinstall.moc"

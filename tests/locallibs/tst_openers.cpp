@@ -104,5 +104,5 @@ void TestOpeners::unsafeLibraryNamesOpenNothing()
     QCOMPARE(boxes.texts().size(), 5);
 }
 
-QTEST_MAIN(TestOpeners)
+CORVALEN_TEST_MAIN(TestOpeners)
 #include "tst_openers.moc"

@@ -337,5 +337,5 @@ void TestPanels::searchPlaceholderFits()
                             .arg(room)));
 }
 
-QTEST_MAIN(TestPanels)
+CORVALEN_TEST_MAIN(TestPanels)
 #include "tst_panels.moc"

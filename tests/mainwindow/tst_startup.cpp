@@ -357,5 +357,5 @@ void TestStartup::components()
         QCOMPARE(testing::readFile(sys + QStringLiteral("/MSINET.OCX")), QByteArray("net"));
 }
 
-QTEST_MAIN(TestStartup)
+CORVALEN_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

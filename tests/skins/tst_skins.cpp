@@ -347,5 +347,5 @@ void TestSkins::skinListWorksFromTheKeyboard()
     QCOMPARE(program.setting(QStringLiteral("pifu")), QStringLiteral("b.qss"));
 }
 
-QTEST_MAIN(TestSkins)
+CORVALEN_TEST_MAIN(TestSkins)
 #include "tst_skins.moc"

@@ -1,5 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
@@ -80,6 +86,16 @@ QString visibleProgressText(Form1& form)
             return dialog->findChild<QLabel*>()->text();
     }
     return {};
+}
+
+void endTestProgram(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+#ifdef Q_OS_WIN
+    ::TerminateProcess(::GetCurrentProcess(), UINT(status));
+#endif
+    std::exit(status);
 }
 
 bool runsAsRoot()

@@ -4,7 +4,9 @@
 #include "platform/MessageBox.h"
 #include "support/HttpServer.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTest>
 #include <QQueue>
 #include <QString>
 #include <QStringList>
@@ -185,3 +187,27 @@ struct WindowFixture
 };
 
 } // namespace testing
+
+namespace testing {
+// Ends a test program with its result. Under Wine, a window test process that ran a job on a
+// worker thread does not finish exiting (its last thread waits in the loader's shutdown; the
+// cause lies below the program): once everything is written, a Windows test ends at once.
+[[noreturn]] void endTestProgram(int status);
+} // namespace testing
+
+// QTEST_MAIN for the tests of this program: the same, ending through endTestProgram().
+#define CORVALEN_TEST_MAIN(TestObject)                                                        \
+    int main(int argc, char* argv[])                                                          \
+    {                                                                                         \
+        int status = 0;                                                                       \
+        QTest::Internal::callInitMain<TestObject>();                                          \
+        {                                                                                     \
+            QApplication app(argc, argv);                                                     \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                          \
+            TestObject test;                                                                  \
+            QTEST_SET_MAIN_SOURCE_PATH                                                        \
+            status = QTest::qExec(&test, argc, argv);                                         \
+        }                                                                                     \
+        testing::endTestProgram(status);                                                      \
+    }
+

@@ -865,5 +865,5 @@ void TestCli::kitServesAnotherMachine()
     QCOMPARE(altered.status, 1);
 }
 
-QTEST_MAIN(TestCli)
+CORVALEN_TEST_MAIN(TestCli)
 #include "tst_cli.moc"
