@@ -3,6 +3,7 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/NetworkInstall.h"
+#include "jobs/Job.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
 #include "support/HttpServer.h"
@@ -264,8 +265,12 @@ void TestNetworkInstall::cancelInTheProgressDialog()
     QDialog* dialog = f.form->findChild<QDialog*>(QStringLiteral("JobProgress"));
     QVERIFY(dialog);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("进度 - Corvalen"));
     QPushButton* cancel = dialog->findChild<QPushButton*>();
     QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    // Enter does not cancel the work; 取消 does.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(f.form->state().runningJob() && !f.form->state().runningJob()->wasCancelled());
     QTest::mouseClick(cancel, Qt::LeftButton);
     testing::waitForInstall(*f.form);
     QVERIFY2(f.boxes.texts().last().startsWith(QStringLiteral("已取消下载")),

@@ -93,13 +93,15 @@ void JobProgress::show(const QString& line)
     if (!m_dialog) {
         m_dialog = new QDialog(m_owner);
         m_dialog->setObjectName(QStringLiteral("JobProgress"));
-        m_dialog->setWindowTitle(QStringLiteral("Corvalen"));
+        m_dialog->setWindowTitle(QStringLiteral("进度 - Corvalen"));
         m_label = new QLabel(m_dialog);
         m_bar = new QProgressBar(m_dialog);
         m_bar->setRange(0, 0); // busy until a size is known
         m_bar->setTextVisible(false);
         auto* cancel = new QPushButton(QStringLiteral("取消"), m_dialog);
         cancel->setAccessibleName(QStringLiteral("取消"));
+        // Enter typed while the work runs does not cancel it; Esc and 取消 do.
+        cancel->setAutoDefault(false);
         connect(cancel, &QPushButton::clicked, &m_job, &jobs::Job::cancel);
         connect(cancel, &QPushButton::clicked, cancel, [cancel] { cancel->setEnabled(false); });
         auto* layout = new QVBoxLayout(m_dialog);
