@@ -1,7 +1,5 @@
 #include "jobs/Job.h"
 
-#include "platform/FileSystem.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -94,7 +92,6 @@ void Job::start()
     m_running = true;
     m_cancelAtFirstProgress = std::exchange(g_cancelNextAtFirstProgress, false);
     m_thread = QThread::create([this] {
-        const platform::ShellOnThisThread shell; // removals go to the recycle bin from here
         QNetworkAccessManager network;
         Context context(*this, network);
         m_work(context);

@@ -14,18 +14,4 @@ bool copyLink(const QString& link, const QString& at);
 // holds `to` open); nothing changed then.
 bool replaceFile(const QString& from, const QString& to);
 
-// For the life of this object, the thread that made it can use what the platform's shell
-// offers (on Windows, moving to the recycle bin needs COM on the thread); nothing elsewhere.
-class ShellOnThisThread
-{
-public:
-    ShellOnThisThread();
-    ~ShellOnThisThread();
-    ShellOnThisThread(const ShellOnThisThread&) = delete;
-    ShellOnThisThread& operator=(const ShellOnThisThread&) = delete;
-
-private:
-    bool m_started = false;
-};
-
 } // namespace platform

@@ -23,7 +23,4 @@ bool replaceFile(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-ShellOnThisThread::ShellOnThisThread() = default;
-ShellOnThisThread::~ShellOnThisThread() = default;
-
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include <objbase.h>
 #include <windows.h>
 
 namespace platform {
@@ -21,17 +20,6 @@ bool replaceFile(const QString& from, const QString& to)
     return MoveFileExW(reinterpret_cast<LPCWSTR>(source.utf16()),
                        reinterpret_cast<LPCWSTR>(target.utf16()),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-ShellOnThisThread::ShellOnThisThread()
-    : m_started(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
-{
-}
-
-ShellOnThisThread::~ShellOnThisThread()
-{
-    if (m_started)
-        CoUninitialize();
 }
 
 } // namespace platform

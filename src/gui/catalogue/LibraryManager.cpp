@@ -218,25 +218,18 @@ void LibraryManager::uninstall()
         if (platform::showMessage(m_state.window(), question) != platform::MsgAnswer::Yes)
             return;
     }
-    // Moved as a job (into the recycle folder; across drives that is a copy).
-    auto removed = std::make_shared<libraryremoval::Result>();
-    const QString recycle = m_state.paths().recycleFolder();
-    auto* job = new jobs::Job(
-        [=](jobs::Job::Context&) { *removed = libraryremoval::remove(thirdParty, name, recycle); },
-        &m_state);
-    platform::JobProgress::Headings headings;
-    headings.initial = QStringLiteral("正在卸载 %1 …").arg(name);
-    installdialogue::runJob(m_state, job, headings, [this, removed, name] {
-        if (!removed->ok) {
-            platform::notify(m_state.window(), QStringLiteral("卸载失败：") + removed->error,
-                             platform::MsgIcon::Error);
-            return;
-        }
-        platform::notify(m_state.window(),
-                         QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed->movedTo));
-        m_state.refreshInstalledList();
-        m_state.showLibraryInfo();
-    });
+    // On this thread: the recycle bin is the shell's, which wants the window's thread.
+    const libraryremoval::Result removed =
+        libraryremoval::remove(thirdParty, name, m_state.paths().recycleFolder());
+    if (!removed.ok) {
+        platform::notify(m_state.window(), QStringLiteral("卸载失败：") + removed.error,
+                         platform::MsgIcon::Error);
+        return;
+    }
+    platform::notify(m_state.window(),
+                     QStringLiteral("已卸载【%1】，已移到：%2").arg(name, removed.movedTo));
+    m_state.refreshInstalledList();
+    m_state.showLibraryInfo();
 }
 
 void LibraryManager::rollback()
