@@ -22,7 +22,15 @@ bool Job::Context::ask(const std::function<bool()>& question)
         return false;
     bool answer = false;
     QMetaObject::invokeMethod(
-        &m_job, [&] { answer = !cancelled() && question(); }, Qt::BlockingQueuedConnection);
+        &m_job,
+        [&] {
+            if (cancelled())
+                return;
+            emit m_job.asking(true);
+            answer = question();
+            emit m_job.asking(false);
+        },
+        Qt::BlockingQueuedConnection);
     return answer && !cancelled();
 }
 

@@ -63,6 +63,9 @@ public:
     static void cancelNextAtFirstProgressForTests();
 
 signals:
+    // On the thread that made the job: a question is being asked (true) or was answered
+    // (false). Nothing should stand over the question meanwhile.
+    void asking(bool pending);
     void starting(int index, int total, const QString& item);
     // A download begins; `continuedFrom` bytes of it were kept from an earlier try.
     void downloading(const QString& name, qint64 continuedFrom);

@@ -25,6 +25,18 @@ JobProgress::JobProgress(jobs::Job& job, QWidget* owner, Headings headings)
     m_quiet.setSingleShot(true);
     connect(&m_quiet, &QTimer::timeout, this, [this] { show(m_line); });
     m_quiet.start(kQuietMs);
+    // A question of the job stands alone: the dialog steps aside until it is answered, and
+    // comes back after a moment if the work goes on.
+    connect(&job, &Job::asking, this, [this](bool pending) {
+        m_asking = pending;
+        if (pending) {
+            m_quiet.stop();
+            if (m_dialog)
+                m_dialog->hide();
+        } else {
+            m_quiet.start(kQuietMs);
+        }
+    });
     connect(&job, &Job::starting, this, [this](int index, int total, const QString& item) {
         m_index = index;
         m_total = total;
@@ -88,8 +100,10 @@ void JobProgress::setBar(qint64 done, qint64 total)
 void JobProgress::show(const QString& line)
 {
     m_line = line;
-    if (!m_dialog && m_quiet.isActive())
-        return;
+    if (m_asking || m_quiet.isActive())
+        return; // the text is kept for when the dialog shows
+    if (m_dialog && m_dialog->isHidden())
+        m_dialog->show();
     if (!m_dialog) {
         m_dialog = new QDialog(m_owner);
         m_dialog->setObjectName(QStringLiteral("JobProgress"));

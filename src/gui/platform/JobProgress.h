@@ -65,6 +65,7 @@ private:
     std::optional<ProgressMeter> m_meter;
     int m_index = 0;
     int m_total = 1;
+    bool m_asking = false; // a question of the job is open
 };
 
 } // namespace platform
