@@ -93,6 +93,13 @@ void endTestProgram(int status)
     std::fflush(stdout);
     std::fflush(stderr);
 #ifdef Q_OS_WIN
+    // The output handles are closed first: Wine otherwise keeps them open for a process
+    // ended this way, and the test runner waits for their end.
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE handle = ::GetStdHandle(which);
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
     ::TerminateProcess(::GetCurrentProcess(), UINT(status));
 #endif
     std::exit(status);
