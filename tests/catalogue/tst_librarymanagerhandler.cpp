@@ -116,7 +116,8 @@ void TestLibraryManagerHandler::rollback()
     f.boxes.answer(platform::MsgAnswer::Ok);
     f.manager.rollback();
     QTRY_VERIFY_WITH_TIMEOUT(!f.state.runningJob(), 60000);
-    QCOMPARE(f.boxes.texts().last(), QStringLiteral("已将【Led】回退到 1.0 版"));
+    QCOMPARE(f.boxes.texts().last(),
+             QStringLiteral("【Led】已回退到 1.0 版并锁定；解除锁定后可再次更新"));
     QVERIFY(testing::readFile(f.thirdParty() + QStringLiteral("/Led/readme.txt")).contains("1.0"));
     QCOMPARE(f.state.calls, (QStringList{"refreshInstalledList", "showLibraryInfo"}));
 }

@@ -410,10 +410,11 @@ void TestNetworkInstall::rollbackInThePanel()
     QTest::mouseClick(f.form->Rollback, Qt::LeftButton);
     testing::waitForInstall(*f.form);
     QCOMPARE(f.boxes.texts(), (QStringList{QStringLiteral("是否确定将【DemoLib】回退到 0.9 版？"),
-                                           QStringLiteral("已将【DemoLib】回退到 0.9 版")}));
+                                           QStringLiteral("【DemoLib】已回退到 0.9 版并锁定；"
+                                                          "解除锁定后可再次更新")}));
     QVERIFY(!QFileInfo::exists(extra));
-    // The version rolled back from is kept in turn.
-    QCOMPARE(f.form->Rollback->text(), QStringLiteral("回退到 1.0"));
+    // The version rolled back from is kept in turn: the way back leads forward now.
+    QCOMPARE(f.form->Rollback->text(), QStringLiteral("恢复到 1.0"));
     QVERIFY(!f.form->Rollback->isHidden());
 }
 

@@ -46,7 +46,9 @@ void TestJobProgress::stepsAsideForAQuestion()
     QSignalSpy finished(&job, &jobs::Job::finished);
     job.start();
     QTRY_VERIFY_WITH_TIMEOUT(progress->dialog() && progress->dialog()->isVisible(), 10000);
-    QCOMPARE(progress->dialog()->findChild<QLabel*>()->text(), QStringLiteral("正在处理 Lib"));
+    // The heading arrives from the worker, which a loaded machine may start late.
+    QTRY_COMPARE_WITH_TIMEOUT(progress->dialog()->findChild<QLabel*>()->text(),
+                              QStringLiteral("正在处理 Lib"), 10000);
     seen = true;
     QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
     QVERIFY(!shownWhileAsked);

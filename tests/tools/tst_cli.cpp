@@ -680,7 +680,10 @@ void TestCli::jsonOutput()
                                               {"catalogue", "1.0"},
                                               {"result", QJsonValue()},
                                               {"reason", ""},
-                                              {"dependencies", QJsonArray{"B", "C"}}}));
+                                              {"dependencies", QJsonArray{"B", "C"}},
+                                              {"held", QJsonValue()},
+                                              {"versions", QJsonArray{"1.0"}},
+                                              {"withdrawn", QJsonArray()}}));
     QCOMPARE(rows[2].toObject().value("status"), QJsonValue("updatable"));
     QCOMPARE(rows[2].toObject().value("installed"), QJsonValue("0.9"));
 

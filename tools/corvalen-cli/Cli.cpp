@@ -5,6 +5,8 @@
 #include "catalogue/Dependencies.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
+#include "catalogue/Versions.h"
+#include "host/Holds.h"
 #include "catalogue/LibrarySession.h"
 #include "catalogue/Limits.h"
 #include "catalogue/Mirror.h"
@@ -48,10 +50,14 @@ QString help()
                "用法：corvalen-cli 命令 [选项]\n"
                "  list [--board 板卡]            "
                "列出网络库及其在该板卡中的状态（已安装/可更新/未安装）\n"
-               "  install 库名... --board 板卡   下载、校验并安装这些库（连同它们的依赖库）\n"
-               "  update --board 板卡            更新该板卡中所有可更新的库\n"
+               "  install 库名... --board 板卡   下载、校验并安装这些库（连同它们的依赖库）；\n"
+               "                                 库名@版本 安装库服务器保存的该版本并锁定它\n"
+               "  update --board 板卡            更新该板卡中所有可更新的库，替换已撤回的版本；\n"
+               "                                 跳过已锁定的库\n"
+               "  hold 库名 --board 板卡         锁定该库已安装的版本（update 不再更新它）\n"
+               "  unhold 库名 --board 板卡       解除锁定\n"
                "  remove 库名... --board 板卡    卸载这些库（移到回收站，或 %1）\n"
-               "  rollback 库名 --board 板卡     把库回退到更新前保留的版本（可再次回退）\n"
+               "  rollback 库名 --board 板卡     把库回退到更新前保留的版本并锁定（可再次回退）\n"
                "  mirror --to 文件夹 [库名...] [--board 板卡]\n"
                "                                 制作离线库包：库列表、校验文件和签名原样复制，\n"
                "                                 这些库（不写库名时为全部库，用 --board "
@@ -66,7 +72,8 @@ QString help()
                "  --no-deps        不安装依赖库（mirror：不复制依赖库）\n"
                "  --to 文件夹      mirror 写入的文件夹\n"
                "  --json           结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
-               "                   catalogue、result、reason、dependencies）\n"
+               "                   catalogue、held、versions、withdrawn、result、reason、\n"
+               "                   dependencies）\n"
                "  --help           显示本说明\n"
                "  --version        显示版本\n"
                "结果每个库一行写到标准输出（--json 时为一个 JSON 数组），进度写到标准错误。\n"
@@ -151,9 +158,11 @@ struct Row
     std::optional<libraryops::Status> status;
     QString installed;
     QString catalogue;
-    QString result; // "ok", "failed", "cancelled"; empty for list
+    QString result; // "ok", "failed", "cancelled", "skipped"; empty for list
     QString reason;
     QStringList dependencies;
+    QString held;                       // the version the board holds
+    std::optional<versions::Offer> offer; // the versions the server holds
 };
 
 QJsonValue orNull(const QString& text)
@@ -168,6 +177,10 @@ QString statusWord(libraryops::Status status)
         return QStringLiteral("installed");
     case libraryops::Status::Updatable:
         return QStringLiteral("updatable");
+    case libraryops::Status::Held:
+        return QStringLiteral("held");
+    case libraryops::Status::Withdrawn:
+        return QStringLiteral("withdrawn");
     case libraryops::Status::NotInstalled:
         break;
     }
@@ -185,6 +198,15 @@ QString toJson(const QList<Row>& rows)
                       row.status ? QJsonValue(statusWord(*row.status)) : QJsonValue());
         object.insert(QStringLiteral("installed"), orNull(row.installed));
         object.insert(QStringLiteral("catalogue"), orNull(row.catalogue));
+        object.insert(QStringLiteral("held"), orNull(row.held));
+        if (row.offer) {
+            object.insert(QStringLiteral("versions"), QJsonArray::fromStringList(row.offer->all()));
+            QJsonArray withdrawn;
+            for (const versions::Withdrawal& w : row.offer->withdrawn)
+                withdrawn.append(QJsonObject{{QStringLiteral("version"), w.version},
+                                             {QStringLiteral("reason"), w.reason}});
+            object.insert(QStringLiteral("withdrawn"), withdrawn);
+        }
         object.insert(QStringLiteral("result"), orNull(row.result));
         object.insert(QStringLiteral("reason"), row.reason);
         object.insert(QStringLiteral("dependencies"), QJsonArray::fromStringList(row.dependencies));
@@ -237,7 +259,7 @@ public:
             }
             m_out << entry.name << '\t' << entry.remoteVersion;
             if (withBoard)
-                m_out << '\t' << libraryops::statusText(entry.status) << '\t' << entry.localVersion;
+                m_out << '\t' << libraryops::statusText(entry) << '\t' << entry.localVersion;
             m_out << '\n';
         }
         if (m_options.json)
@@ -245,31 +267,59 @@ public:
         return kOk;
     }
 
-    int install(QStringList names)
+    int install(const QStringList& words)
     {
         if (!chosenBoardUsable() || !fetchCatalogue())
             return kUsage;
         m_library.readBoard(thirdParty(m_options.board));
-        const QList<libraryops::Entry> listed = m_library.statuses();
+        QStringList names;
+        QHash<QString, QString> chosen; // Name@1.0: by lower-case name
         QHash<QString, QString> change; // of an update: "2.3 → 2.4"
+        QList<Row> rows;
         if (m_options.command == QLatin1String("update")) {
-            names.clear();
-            for (const libraryops::Entry& entry : listed) {
-                if (entry.status != libraryops::Status::Updatable)
-                    continue;
-                names << entry.name;
-                change.insert(entry.name,
-                              QStringLiteral("%1 → %2").arg(entry.localVersion, entry.remoteVersion));
-            }
+            const libraryops::UpdatePlan plan = libraryops::updatePlan(m_library.statuses());
+            names = plan.names;
+            for (int i = 0; i < plan.names.size(); ++i)
+                change.insert(plan.names[i], plan.changes[i].section(QStringLiteral("："), 1));
             if (names.isEmpty())
                 m_err << "没有可更新的库。\n";
+            // Held libraries are skipped, and said so.
+            for (const libraryops::Entry& entry : m_library.statuses()) {
+                if (entry.status != libraryops::Status::Held ||
+                    libraryops::statusOf(entry.localVersion, entry.remoteVersion) !=
+                        libraryops::Status::Updatable)
+                    continue;
+                if (m_options.json) {
+                    Row skipped = row(entry, m_options.board);
+                    skipped.result = QStringLiteral("skipped");
+                    skipped.reason = libraryops::statusText(entry);
+                    rows << skipped;
+                } else {
+                    m_out << "跳过\t" << entry.name << '\t' << libraryops::statusText(entry)
+                          << "（解除锁定后可更新）\n";
+                }
+            }
+        } else {
+            for (const QString& word : words) {
+                const versions::Choice choice = versions::parseChoice(word);
+                names << choice.library;
+                if (choice.version.isEmpty())
+                    continue;
+                chosen.insert(choice.library.toLower(), choice.version);
+                // An exact choice of a withdrawn release is the user's; it is warned of.
+                const versions::Offer offer = versions::offer(m_library.catalogue(), choice.library);
+                if (offer.isWithdrawn(choice.version))
+                    m_err << "警告：" << choice.library << " 的 " << choice.version
+                          << " 版已被库服务器撤回（" << offer.reasonFor(choice.version)
+                          << "），仍按指定安装\n";
+            }
         }
         CliQuestions questions(m_options.force, m_err);
         install::Job job{m_library.place(), m_host, m_options.board, names};
         job.withDependencies = !m_options.noDeps;
+        job.versions = chosen;
         int failed = 0;
         bool noPermission = false;
-        QList<Row> rows;
         for (const install::LibraryResult& result :
              install::run(m_network, job, m_library.accepted(), questions)) {
             noPermission = noPermission || result.step == install::Step::Permission;
@@ -290,12 +340,17 @@ public:
             }
             if (result.ok && change.contains(result.name))
                 m_out << "已更新\t" << result.name << '\t' << change.value(result.name) << '\n';
+            else if (result.ok && !result.heldAt.isEmpty())
+                m_out << "已安装\t" << result.name << '\t' << result.version
+                      << "（已锁定；解除锁定后可再次更新）\n";
             else if (result.ok)
                 m_out << "已安装\t" << result.name << '\n';
             else
                 m_out << "失败\t" << result.name << '\t' << reason << '\n';
             if (!result.notKept.isEmpty())
                 m_err << "注意：" << result.notKept << '\n';
+            if (!result.holdProblem.isEmpty())
+                m_err << "注意：未能锁定 " << result.name << "：" << result.holdProblem << '\n';
             m_out.flush();
         }
         if (m_options.json)
@@ -357,10 +412,44 @@ public:
             m_out << toJson({row});
         } else if (done.ok) {
             m_out << "已回退\t" << name << '\t' << done.version << '\n';
+            m_err << name << done.doneText() << '\n';
         } else {
             m_out << "失败\t" << name << '\t' << done.error << '\n';
         }
         return done.ok ? kOk : kSomeFailed;
+    }
+
+    // Holds the installed version of a library, or lifts its hold.
+    int hold(const QString& name, bool on)
+    {
+        if (!chosenBoardUsable())
+            return kUsage;
+        const QString folder = thirdParty(m_options.board);
+        const std::optional<QString> version = libraryops::installedVersion(folder, name);
+        QString problem;
+        if (on && !version)
+            problem = QStringLiteral("【%1】没有安装在板卡【%2】中").arg(name, m_options.board);
+        else if (on && version->isEmpty())
+            problem = QStringLiteral("【%1】的 readme.txt 没有写版本（库版本），无法锁定").arg(name);
+        else
+            holds::set(folder, name, on ? *version : QString(), &problem);
+        if (m_options.json) {
+            Row done;
+            done.name = name;
+            done.board = m_options.board;
+            done.installed = version.value_or(QString());
+            done.held = on && problem.isEmpty() ? *version : QString();
+            done.result = problem.isEmpty() ? QStringLiteral("ok") : QStringLiteral("failed");
+            done.reason = problem;
+            m_out << toJson({done});
+        } else if (!problem.isEmpty()) {
+            m_out << "失败\t" << name << '\t' << problem << '\n';
+        } else if (on) {
+            m_out << "已锁定\t" << name << '\t' << *version << '\n';
+        } else {
+            m_out << "已解除锁定\t" << name << '\n';
+        }
+        return problem.isEmpty() ? kOk : kSomeFailed;
     }
 
     int mirror(const QStringList& named)
@@ -440,6 +529,10 @@ private:
             listed.status = entry.status;
         listed.installed = entry.localVersion;
         listed.catalogue = entry.remoteVersion;
+        listed.held = entry.heldVersion;
+        listed.offer = versions::offer(m_library.catalogue(), entry.name);
+        if (entry.status == libraryops::Status::Withdrawn)
+            listed.reason = entry.withdrawnReason;
         if (m_graph.isEmpty())
             m_graph = deps::Graph::fromCatalogue(m_library.catalogue());
         listed.dependencies = m_graph.dependencies(entry.name);
@@ -450,8 +543,7 @@ private:
     Row row(const QString& board, const QString& name)
     {
         const auto entries = libraryops::entries(
-            {name}, m_library.catalogue().column(QStringLiteral("库版本")),
-            libraryops::Installed::read(thirdParty(board), {name}));
+            m_library.catalogue(), {name}, libraryops::Installed::read(thirdParty(board), {name}));
         return row(entries.value(0, libraryops::Entry{name, {}, {}, {}}), board);
     }
 
@@ -638,11 +730,16 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
     if (options.command == QLatin1String("rollback") && options.names.size() == 1)
         return session.rollback(options.names.first());
+    if ((options.command == QLatin1String("hold") || options.command == QLatin1String("unhold")) &&
+        options.names.size() == 1)
+        return session.hold(options.names.first(), options.command == QLatin1String("hold"));
     // One line that says what is wrong, and where the rest is.
     static const QHash<QString, QString> needsNames{
         {QStringLiteral("install"), QStringLiteral("install 缺少库名，例如：corvalen-cli install 舵机驱动")},
         {QStringLiteral("remove"), QStringLiteral("remove 缺少库名，例如：corvalen-cli remove 舵机驱动")},
-        {QStringLiteral("rollback"), QStringLiteral("rollback 需要一个库名，例如：corvalen-cli rollback 舵机驱动")}};
+        {QStringLiteral("rollback"), QStringLiteral("rollback 需要一个库名，例如：corvalen-cli rollback 舵机驱动")},
+        {QStringLiteral("hold"), QStringLiteral("hold 需要一个库名，例如：corvalen-cli hold 舵机驱动 --board 板卡")},
+        {QStringLiteral("unhold"), QStringLiteral("unhold 需要一个库名，例如：corvalen-cli unhold 舵机驱动 --board 板卡")}};
     static const QStringList takesNoNames{QStringLiteral("boards"), QStringLiteral("list"),
                                           QStringLiteral("update")};
     if (needsNames.contains(options.command))

@@ -4,7 +4,11 @@
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/Checksums.h"
 
+#include "KuFolder.h"
 #include "ZipWriter.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/Versions.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Dependencies.h"
 #include "catalogue/LibraryInfo.h"
@@ -45,6 +49,13 @@ struct Library
     QString name;
     QString folder;
     QStringList values; // libinfo::catalogueKeys()
+    // What the server keeps of earlier versions: newest first, each archive taken over
+    // from the previous build (file name in OUT -> "<name>@<version>.zip").
+    QStringList older;
+    QHash<QString, QString> olderArchives; // version -> file in the previous OUT
+    QHash<QString, QString> olderNeeds;    // version -> 依赖库
+    QHash<QString, QString> olderBoards;   // version -> 适用板卡
+    QList<versions::Withdrawal> withdrawn;
 };
 
 struct Example
@@ -57,7 +68,10 @@ struct Example
 class Builder
 {
 public:
-    explicit Builder(const QString& source) : m_source(QFileInfo(source).absoluteFilePath()) {}
+    Builder(const QString& source, const BuildOptions& options)
+        : m_source(QFileInfo(source).absoluteFilePath()), m_options(options)
+    {
+    }
 
     BuildResult run(const QString& out);
 
@@ -71,9 +85,18 @@ private:
     QByteArray catalogueBytes() const;
     void verify(const QByteArray& bytes);
     bool writeInto(const QString& folder);
-    bool writeChecksums(const QString& folder);
+    void readPrevious(const QString& out);
+    void carryVersions(Library& library);
+    void addVersionLines(const Library& library);
 
     QString m_source;
+    BuildOptions m_options;
+    // The build OUT holds, when it holds one: its catalogue and checksums.
+    QString m_previousFolder;
+    std::optional<catalogue::Catalogue> m_previous;
+    std::optional<checksums::List> m_previousSums;
+    qint64 m_previousPublication = 0;
+    int m_keptVersions = 0;
     QStringList m_errors;
     QStringList m_warnings;
     std::vector<Line> m_lines;
@@ -223,7 +246,8 @@ void Builder::readLibraries()
             error(QStringLiteral("%1：缺少 %2（Varnoa 靠它加载这个库）")
                       .arg(what, QDir::toNativeSeparators(
                                      QDir(folder).filePath(name + QStringLiteral(".xml")))));
-        m_libraries.push_back({name, folder, whole});
+        Library library{name, folder, whole, {}, {}, {}, {}, {}};
+        carryVersions(library);
         addLine(QLatin1Char('[') + name + QStringLiteral("] "), {{Kind::Library, name}});
         for (int i = 0; i < whole.size(); ++i) {
             // A library that needs nothing has no 依赖库 line, as before the key existed.
@@ -231,6 +255,89 @@ void Builder::readLibraries()
                 continue;
             addLine(libinfo::catalogueKeys()[i] + QLatin1Char('=') + whole[i], {});
         }
+        addVersionLines(library);
+        m_libraries.push_back(std::move(library));
+    }
+}
+
+// OUT's previous build, when it is one: what it published is what the versions kept are
+// taken from.
+void Builder::readPrevious(const QString& out)
+{
+    QFile ku(QDir(out).filePath(QStringLiteral("KU.txt")));
+    QFile sums(QDir(out).filePath(checksums::kFileName));
+    if (!ku.open(QIODevice::ReadOnly) || !sums.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = ku.readAll();
+    m_previousSums = checksums::parse(sums.readAll());
+    if (!m_previousSums)
+        return;
+    m_previousFolder = out;
+    m_previous.emplace(bytes);
+    m_previousPublication = versions::publicationNumber(bytes);
+}
+
+// The versions of a library the previous build held besides the new one: the one it
+// replaces and those kept before, newest first, the newest `keep`; and every withdrawal.
+void Builder::carryVersions(Library& library)
+{
+    if (!m_previous || !m_previous->hasSection(library.name))
+        return;
+    const QString what = QStringLiteral("库“%1”").arg(library.name);
+    const QString current = library.values.value(2);
+    const versions::Offer before = versions::offer(*m_previous, library.name);
+    library.withdrawn = before.withdrawn;
+    if (before.isWithdrawn(current))
+        error(QStringLiteral("%1：%2 版已撤回（%3），不能再作为当前版本发布：请提高 readme.txt 中的库版本")
+                  .arg(what, current, before.reasonFor(current)));
+    QStringList candidates = before.all();
+    candidates.removeAll(current);
+    // Newest first where the versions are dotted numbers; as listed otherwise.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {
+        const auto order = libraryops::compareVersions(a, b);
+        return order && *order > 0;
+    });
+    for (const QString& version : candidates) {
+        if (library.older.size() >= m_options.keep)
+            break;
+        const QString file = before.archiveFor(library.name, version);
+        const QString path = QDir(m_previousFolder).filePath(file);
+        // Only what the previous build published, unchanged, is published again.
+        if (!m_previousSums->contains(file) ||
+            !checksums::mismatch(*m_previousSums, file, checksums::sha256OfFile(path)).isEmpty()) {
+            m_warnings << QStringLiteral("%1：%2 版的压缩包 %3 缺失或与 KU.sha256 不符，未保留")
+                              .arg(what, version, QDir::toNativeSeparators(path));
+            continue;
+        }
+        if (!isSafePathComponent(versions::archiveName(library.name, version))) {
+            m_warnings << QStringLiteral("%1：版本号“%2”不能用作文件名，未保留").arg(what, version);
+            continue;
+        }
+        library.older << version;
+        library.olderArchives.insert(version, path);
+        library.olderNeeds.insert(version,
+                                  versions::valueFor(*m_previous, library.name, deps::key(), version));
+        library.olderBoards.insert(
+            version, versions::valueFor(*m_previous, library.name, QStringLiteral("适用板卡"), version));
+    }
+}
+
+void Builder::addVersionLines(const Library& library)
+{
+    if (!library.older.isEmpty())
+        addLine(versions::olderKey() + QLatin1Char('=') + library.older.join(QLatin1Char(',')), {});
+    for (const QString& version : library.older) {
+        if (const QString needs = library.olderNeeds.value(version); !needs.isEmpty())
+            addLine(versions::keyOf(deps::key(), version) + QLatin1Char('=') + needs, {});
+        if (const QString boards = library.olderBoards.value(version); !boards.isEmpty())
+            addLine(versions::keyOf(QStringLiteral("适用板卡"), version) + QLatin1Char('=') + boards,
+                    {});
+    }
+    if (!library.withdrawn.isEmpty()) {
+        const QString value = versions::formatWithdrawals(library.withdrawn);
+        if (gbk::encode(value).size() > profile::kMaxValueBytes)
+            error(QStringLiteral("库“%1”：撤回记录超过 254 字节，请缩短撤回原因").arg(library.name));
+        addLine(versions::withdrawnKey() + QLatin1Char('=') + value, {});
     }
 }
 
@@ -279,9 +386,14 @@ void Builder::verify(const QByteArray& bytes)
         error(QStringLiteral("生成的 KU.txt 读回后与原意不符"));
     const QHash<QString, QStringList> sections =
         profile::readSections(bytes, libinfo::catalogueKeys()); // one pass, not one per library
+    const catalogue::Catalogue read(bytes);
     for (const Library& library : m_libraries) {
         if (sections.value(library.name.toLower()) != library.values)
             error(QStringLiteral("库“%1”：生成的 KU.txt 中的信息读回后与 readme.txt 不符")
+                      .arg(library.name));
+        const versions::Offer offered = versions::offer(read, library.name);
+        if (offered.older != library.older || offered.withdrawn != library.withdrawn)
+            error(QStringLiteral("库“%1”：生成的 KU.txt 中的历史版本或撤回记录读回后与原意不符")
                       .arg(library.name));
     }
 }
@@ -307,6 +419,15 @@ bool Builder::writeInto(const QString& folder)
     }
     ku.close();
     for (const Library& library : m_libraries) {
+        for (const QString& version : library.older) {
+            const QString to =
+                QDir(folder).filePath(versions::archiveName(library.name, version));
+            if (!QFile::copy(library.olderArchives.value(version), to))
+                error(QStringLiteral("库“%1”：无法保留 %2 版的压缩包（%3）")
+                          .arg(library.name, version, QDir::toNativeSeparators(to)));
+            else
+                ++m_keptVersions;
+        }
         const auto written =
             zipwriter::writeFolder(library.folder, library.name + QLatin1Char('/'),
                                    QDir(folder).filePath(library.name + QStringLiteral(".zip")));
@@ -319,146 +440,13 @@ bool Builder::writeInto(const QString& folder)
         if (!written.ok)
             error(QStringLiteral("示例“%1”：无法打包：%2").arg(example.key, written.error));
     }
-    return m_errors.isEmpty() && writeChecksums(folder);
-}
-
-// KU.sha256 in the format of sha256sum: the catalogue and every archive.
-bool Builder::writeChecksums(const QString& folder)
-{
-    checksums::List list;
-    for (const QString& name :
-         QDir(folder).entryList({QStringLiteral("*.zip"), QStringLiteral("KU.txt")}, QDir::Files))
-        list.sha256.insert(name, checksums::sha256OfFile(QDir(folder).filePath(name)));
-    const QByteArray text = checksums::format(list);
-    QFile file(QDir(folder).filePath(checksums::kFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        error(QStringLiteral("无法写入 %1：%2").arg(checksums::kFileName, file.errorString()));
+    if (!m_errors.isEmpty())
+        return false;
+    if (const QString problem = outfolder::writeChecksums(folder); !problem.isEmpty()) {
+        error(problem);
         return false;
     }
     return true;
-}
-
-// The name beside OUT that an earlier OUT has while the new one moves in where the
-// system cannot swap two folders in one step. Only this tool writes it.
-QString asideOf(const QString& out)
-{
-    return QDir(QFileInfo(out).path())
-        .filePath(QStringLiteral(".corvalen-ku-old-") + QFileInfo(out).fileName());
-}
-
-// A build killed between its two renames left OUT missing and the previous build aside:
-// the previous build goes back, so OUT is whole again before anything else happens.
-void finishInterruptedReplace(const QString& out)
-{
-    const QString aside = asideOf(out);
-    if (!QFileInfo(aside).isDir() || foldertree::isLink(aside))
-        return;
-    if (!QFileInfo::exists(out) && !QFileInfo(out).isSymLink())
-        QDir().rename(aside, out);
-    else
-        foldertree::removeTree(aside);
-}
-
-// Puts the finished folder in place of `out` so that `out` is at every moment a complete
-// server folder, the old or the new one: one atomic exchange where the system has it,
-// otherwise two renames that the next build finishes if a kill comes between them.
-bool replaceFolder(const QString& finished, const QString& out, QString* problem)
-{
-    if (!QFileInfo::exists(out)) {
-        if (QDir().rename(finished, out))
-            return true;
-        *problem = QStringLiteral("无法移动到 %1").arg(QDir::toNativeSeparators(out));
-        return false;
-    }
-    platform::flushToDisk(finished);
-    switch (platform::exchangeFolders(finished, out)) {
-    case platform::Exchange::Done:
-        foldertree::removeTree(finished); // now the previous build
-        return true;
-    case platform::Exchange::Failed:
-        *problem = QStringLiteral("无法替换 %1").arg(QDir::toNativeSeparators(out));
-        return false;
-    case platform::Exchange::Unsupported:
-        break;
-    }
-    const QString aside = asideOf(out);
-    if (!QDir().rename(out, aside)) {
-        *problem = QStringLiteral("无法替换 %1").arg(QDir::toNativeSeparators(out));
-        return false;
-    }
-    if (!QDir().rename(finished, out)) {
-        QDir().rename(aside, out);
-        *problem = QStringLiteral("无法移动到 %1").arg(QDir::toNativeSeparators(out));
-        return false;
-    }
-    foldertree::removeTree(aside);
-    return true;
-}
-
-// What OUT holds that this tool did not write there: empty when OUT is missing, empty or
-// a previous build (KU.txt, KU.sha256 naming every other file, its signature).
-QStringList foreignEntries(const QString& out)
-{
-    QStringList foreign;
-    const QFileInfoList entries = QDir(out).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    if (entries.isEmpty())
-        return foreign;
-    QFile listFile(QDir(out).filePath(checksums::kFileName));
-    std::optional<checksums::List> list;
-    if (listFile.open(QIODevice::ReadOnly))
-        list = checksums::parse(listFile.read(64 * 1024 * 1024));
-    for (const QFileInfo& entry : entries) {
-        const QString name = entry.fileName();
-        const bool ours = entry.isFile() && !foldertree::isLink(entry.filePath()) && list &&
-                          list->contains(QStringLiteral("KU.txt")) &&
-                          (name == checksums::kFileName || name == checksums::kSignatureName ||
-                           list->contains(name));
-        if (!ours)
-            foreign << name;
-    }
-    return foreign;
-}
-
-// OUT is refused when it is SOURCE, lies inside it or above it, is a link or a file, or
-// holds anything this tool did not write there.
-QString refusedOutput(const QString& source, const QString& out)
-{
-    const QString where = QDir::toNativeSeparators(out);
-    if (foldertree::isInside(out, source) || foldertree::isInside(source, out))
-        return QStringLiteral("输出文件夹 %1 是源文件夹 %2 本身、在其中或是其上级文件夹："
-                              "请换一个源文件夹以外的空文件夹")
-            .arg(where, QDir::toNativeSeparators(source));
-    const QFileInfo info(out);
-    if (foldertree::isLink(out))
-        return QStringLiteral("输出位置 %1 是一个链接：请直接指定文件夹").arg(where);
-    if (info.exists() && !info.isDir())
-        return QStringLiteral("输出位置 %1 是一个文件，不是文件夹").arg(where);
-    const QStringList foreign = foreignEntries(out);
-    if (foreign.isEmpty())
-        return {};
-    constexpr int kNamed = 5;
-    QString named = foreign.mid(0, kNamed).join(QStringLiteral("、"));
-    if (foreign.size() > kNamed)
-        named += QStringLiteral(" 等 %1 项").arg(foreign.size());
-    return QStringLiteral("输出文件夹 %1 中有不是 corvalen-ku 生成的内容（%2），"
-                          "为免删除它们，未生成任何文件：请指定一个空文件夹或以前生成的库服务器文件夹")
-        .arg(where, named);
-}
-
-// The folder the new build is written into before it takes OUT's place: beside OUT, made
-// with the usual modes (a web server running as another user must be able to read it).
-QString makeBuildingFolder(const QString& parent, QString* problem)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path = QDir(parent).filePath(
-            QStringLiteral(".corvalen-ku-new-") +
-            QString::number(QRandomGenerator::global()->generate() % 0x1000000, 16));
-        if (!QFileInfo::exists(path) && QDir().mkdir(path))
-            return path;
-    }
-    *problem = QStringLiteral("无法在 %1 中创建临时文件夹").arg(QDir::toNativeSeparators(parent));
-    return {};
 }
 
 BuildResult Builder::run(const QString& out)
@@ -470,23 +458,36 @@ BuildResult Builder::run(const QString& out)
     }
     const QString target = QFileInfo(out).absoluteFilePath();
     const QString parent = QFileInfo(target).path();
-    finishInterruptedReplace(target);
-    if (const QString refused = refusedOutput(m_source, target); !refused.isEmpty()) {
+    outfolder::finishInterruptedReplace(target);
+    if (const QString refused = outfolder::refusedOutput(m_source, target); !refused.isEmpty()) {
         result.errors << refused;
         return result;
     }
     result.hadSignature = QFileInfo::exists(QDir(target).filePath(checksums::kSignatureName));
+    readPrevious(target);
     readHeader();
+    const size_t headEnd = m_lines.size();
     readExamples(); // header lines, examples included, stand before the first section
     readLibraries();
+    // A build that keeps versions or withdrawals, or follows one that numbered its
+    // publication, is numbered: clients order catalogues of one date by it. A first build,
+    // or one without versions, stays as catalogues always were.
+    const bool versioned = std::any_of(m_libraries.begin(), m_libraries.end(), [](const Library& l) {
+        return !l.older.isEmpty() || !l.withdrawn.isEmpty();
+    });
+    if (versioned || m_previousPublication > 0)
+        m_lines.insert(m_lines.begin() + qsizetype(headEnd),
+                       Line{versions::publicationKey() + QStringLiteral("：") +
+                                QString::number(m_previousPublication + 1),
+                            {}});
     if (!QFileInfo(parent).isDir())
         error(QStringLiteral("输出位置的上级文件夹不存在：%1").arg(parent));
     if (m_errors.isEmpty()) {
         QString problem;
-        const QString building = makeBuildingFolder(parent, &problem);
+        const QString building = outfolder::makeBuildingFolder(parent, &problem);
         if (building.isEmpty())
             error(problem);
-        else if (!writeInto(building) || !replaceFolder(building, target, &problem)) {
+        else if (!writeInto(building) || !outfolder::replaceFolder(building, target, &problem)) {
             if (!problem.isEmpty())
                 error(problem);
             foldertree::removeTree(building);
@@ -497,6 +498,7 @@ BuildResult Builder::run(const QString& out)
     result.warnings = m_warnings;
     result.libraries = static_cast<int>(m_libraries.size());
     result.examples = static_cast<int>(m_examples.size());
+    result.keptVersions = m_keptVersions;
     return result;
 }
 
@@ -510,9 +512,9 @@ const QStringList& headerKeys()
     return keys;
 }
 
-BuildResult build(const QString& source, const QString& out)
+BuildResult build(const QString& source, const QString& out, const BuildOptions& options)
 {
-    return Builder(source).run(out);
+    return Builder(source, options).run(out);
 }
 
 } // namespace ku

@@ -17,7 +17,10 @@
 // it or above it. It is replaced whole, so a web server serving it sees the old or the new
 // build, never a mixture.
 // OUT receives KU.txt, <Library>.zip (top level: the library folder) and <KEY>.zip (top
-// level: the project's files).
+// level: the project's files). Built into a previous build, it keeps the archive of each
+// version it replaces as <Library>@<version>.zip (the newest `keep` per library), names them
+// in the section's 历史版本 (with the 依赖库 and 适用板卡 of each), carries the withdrawals
+// over, and numbers the publication (发布序号) one above the previous one.
 namespace ku {
 
 struct BuildResult
@@ -28,9 +31,16 @@ struct BuildResult
     int libraries = 0;
     int examples = 0;
     bool hadSignature = false; // OUT held a KU.sha256.minisig, which the new build drops
+    int keptVersions = 0;      // archives of earlier versions kept as "<name>@<version>.zip"
 };
 
-BuildResult build(const QString& source, const QString& out);
+struct BuildOptions
+{
+    int keep = 5; // earlier versions kept per library
+};
+
+BuildResult build(const QString& source, const QString& out,
+                  const BuildOptions& options = BuildOptions());
 
 // The header keys of the catalogue, in the order they are written.
 const QStringList& headerKeys();

@@ -13,8 +13,11 @@
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
 #include "catalogue/Unzip.h"
+#include "catalogue/LibraryOps.h"
+#include "catalogue/Versions.h"
 #include "settings/ProfileFile.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include "settings/TextCodec.h"
 
@@ -64,6 +67,7 @@ public:
     void checkSectionHeader(int number, const QString& line);
     void checkKeyLine(int number, const QByteArray& raw);
     void checkDependencies(const deps::Graph& graph);
+    void checkVersions(const QByteArray& bytes);
     CheckResult run(const QByteArray& bytes);
 
 private:
@@ -174,6 +178,30 @@ void Checker::checkDependencies(const deps::Graph& graph)
         problem(0, QStringLiteral("依赖库形成循环：%1").arg(cycle.join(QStringLiteral(" → "))));
 }
 
+// The older versions a section lists: each once, each older than the current one.
+void Checker::checkVersions(const QByteArray& bytes)
+{
+    const catalogue::Catalogue read(bytes);
+    const auto& listedOlder = read.column(versions::olderKey());
+    for (const QString& name : m_sections) {
+        const QString value = listedOlder.value(name.toLower());
+        if (value.isEmpty())
+            continue;
+        const QString current = read.value(name, QStringLiteral("库版本"));
+        static const QRegularExpression separators(QStringLiteral("[,，、;；\\s]+"));
+        QStringList seen;
+        for (const QString& version : value.split(separators, Qt::SkipEmptyParts)) {
+            if (seen.contains(version))
+                problem(0, QStringLiteral("库“%1”的历史版本 %2 列出了不止一次").arg(name, version));
+            seen << version;
+            const auto order = libraryops::compareVersions(version, current);
+            if (version == current || (order && *order >= 0))
+                problem(0, QStringLiteral("库“%1”的历史版本 %2 不比当前版本 %3 旧")
+                               .arg(name, version, current));
+        }
+    }
+}
+
 CheckResult Checker::run(const QByteArray& bytes)
 {
     const QList<QByteArray> lines = rawLines(bytes);
@@ -210,6 +238,7 @@ CheckResult Checker::run(const QByteArray& bytes)
         if (values.value(2).isEmpty())
             problem(0, QStringLiteral("库“%1”没有“库版本”").arg(name));
     }
+    checkVersions(bytes);
     checkDependencies(deps::Graph::fromCatalogue(bytes));
     return m_result;
 }
@@ -261,6 +290,8 @@ CheckResult checkCatalogue(const QByteArray& catalogue)
 }
 
 void checkChecksumFile(const QString& folder, CheckResult& result);
+void checkLibraryArchive(CheckResult& result, const QString& archiveFolder,
+                         const QString& library, const QString& version, const QString& expected);
 
 CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFolder)
 {
@@ -270,22 +301,43 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
         result.problems.append({0, QStringLiteral("找不到压缩包文件夹 %1").arg(archiveFolder)});
         return result;
     }
+    const catalogue::Catalogue read(catalogue);
     for (const catalogue::Event& event : catalogue::parse(catalogue)) {
         if (event.kind != catalogue::Event::Kind::Library || !isSafeLibraryName(event.text))
             continue;
         const QString& library = event.text;
-        const QString zip = QDir(archiveFolder).filePath(library + QStringLiteral(".zip"));
+        const QString listed = profile::readValue(catalogue, library, QStringLiteral("库版本"));
+        checkLibraryArchive(result, archiveFolder, library, QString(), listed);
+        // Every older version the section names has its archive, of that version.
+        for (const QString& version : versions::offer(read, library).older)
+            checkLibraryArchive(result, archiveFolder, library, version, version);
+    }
+    checkChecksumFile(archiveFolder, result);
+    return result;
+}
+
+// One archive of a library: "<library>.zip" (an empty version) or "<library>@<version>.zip",
+// holding the library folder at version `expected`.
+void checkLibraryArchive(CheckResult& result, const QString& archiveFolder,
+                         const QString& library, const QString& version, const QString& expected)
+{
+    {
+        const QString zip =
+            QDir(archiveFolder).filePath(versions::archiveName(library, version));
         const auto report = [&](const QString& text) {
-            result.problems.append({0, QStringLiteral("库“%1”的压缩包：%2").arg(library, text)});
+            result.problems.append(
+                {0, version.isEmpty()
+                        ? QStringLiteral("库“%1”的压缩包：%2").arg(library, text)
+                        : QStringLiteral("库“%1”的 %2 版压缩包：%3").arg(library, version, text)});
         };
         if (!QFileInfo(zip).isFile()) {
             report(QStringLiteral("找不到 %1").arg(zip));
-            continue;
+            return;
         }
         const ArchiveContent content = readArchive(zip, library);
         if (!content.error.isEmpty()) {
             report(QStringLiteral("无法读取（%1）").arg(content.error));
-            continue;
+            return;
         }
         bool shaped = !content.names.isEmpty();
         for (const QString& name : content.names) {
@@ -295,15 +347,15 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
         }
         if (!shaped) {
             report(QStringLiteral("顶层必须正好是文件夹“%1”，里面不能有不安全的路径").arg(library));
-            continue;
+            return;
         }
         if (content.readme.isEmpty()) {
             report(QStringLiteral("缺少 %1/readme.txt").arg(library));
-            continue;
+            return;
         }
         const QStringList inside =
             profile::readValues(content.readme, library, libinfo::readmeKeys());
-        const QString listed = profile::readValue(catalogue, library, QStringLiteral("库版本"));
+        const QString& listed = expected;
         if (inside.value(0).isEmpty())
             report(QStringLiteral(
                        "readme.txt 里没有 [%1] 段或其中没有“库名”，安装后 Corvalen 认不出它")
@@ -313,8 +365,6 @@ CheckResult checkArchives(const QByteArray& catalogue, const QString& archiveFol
                 QStringLiteral("readme.txt 的库版本“%1”与库列表中的“%2”不同，安装后会一直提示更新")
                     .arg(inside.value(1), listed));
     }
-    checkChecksumFile(archiveFolder, result);
-    return result;
 }
 
 void checkChecksumFile(const QString& folder, CheckResult& result)

@@ -1,6 +1,7 @@
 // corvalen-ku: builds and checks the library server's files.
 #include "KuBuild.h"
 #include "KuCheck.h"
+#include "KuWithdraw.h"
 
 #include "config/Addresses.h"
 
@@ -15,15 +16,22 @@ namespace {
 
 const char* kUsage =
     "用法：\n"
-    "  corvalen-ku build SOURCE OUT        从库源文件夹生成库服务器文件夹（KU.txt 和各个 .zip）\n"
+    "  corvalen-ku build SOURCE OUT [--keep N]\n"
+    "                                      从库源文件夹生成库服务器文件夹（KU.txt 和各个 .zip）；\n"
+    "                                      生成到以前生成的 OUT 时，被替换的版本保留为\n"
+    "                                      库名@版本.zip（每个库保留最新的 N 个，默认 5）\n"
+    "  corvalen-ku withdraw OUT 库名 版本 --reason 原因\n"
+    "                                      撤回一个已发布的版本：各台电脑上的 Corvalen 会显示\n"
+    "                                      原因，并在全部更新时替换它\n"
     "  corvalen-ku check KU.txt [ARCHIVE_DIR]  检查库列表（以及压缩包）是否会被 Corvalen 正确读取\n"
     "  corvalen-ku check OUT                   检查库服务器文件夹（KU.txt 和其中的压缩包）\n"
     "  corvalen-ku --help | --version\n"
     "退出码：0 无问题，1 发现问题，2 无法使用的输入或用法错误\n";
 
-int build(const QStringList& args, QTextStream& out, QTextStream& err)
+int build(const QStringList& args, const ku::BuildOptions& options, QTextStream& out,
+          QTextStream& err)
 {
-    const ku::BuildResult result = ku::build(args[0], args[1]);
+    const ku::BuildResult result = ku::build(args[0], args[1], options);
     for (const QString& e : result.errors)
         err << "错误：" << e << '\n';
     for (const QString& w : result.warnings)
@@ -35,7 +43,25 @@ int build(const QStringList& args, QTextStream& out, QTextStream& err)
     if (result.hadSignature)
         out << "注意：原有的签名 KU.sha256.minisig 与新的 KU.sha256 不符，已去掉，请重新签名。\n";
     out << "已生成 " << args[1] << "：" << result.libraries << " 个库，" << result.examples
-        << " 个示例\n";
+        << " 个示例";
+    if (result.keptVersions > 0)
+        out << "，保留了 " << result.keptVersions << " 个旧版本的压缩包";
+    out << '\n';
+    return 0;
+}
+
+int withdraw(const QStringList& args, const QString& reason, QTextStream& out, QTextStream& err)
+{
+    const ku::WithdrawResult result = ku::withdraw(args[0], args[1], args[2], reason);
+    for (const QString& e : result.errors)
+        err << "错误：" << e << '\n';
+    if (!result.ok) {
+        err << "未改动任何文件。\n";
+        return 1;
+    }
+    out << "已撤回 " << args[1] << " " << args[2] << "，当前版本：" << result.current << '\n';
+    if (result.hadSignature)
+        out << "注意：原有的签名 KU.sha256.minisig 与新的 KU.sha256 不符，已去掉，请重新签名。\n";
     return 0;
 }
 
@@ -81,7 +107,9 @@ int main(int argc, char* argv[])
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({helpOption, versionOption});
+    const QCommandLineOption keepOption(QStringLiteral("keep"), {}, QStringLiteral("N"));
+    const QCommandLineOption reasonOption(QStringLiteral("reason"), {}, QStringLiteral("原因"));
+    parser.addOptions({helpOption, versionOption, keepOption, reasonOption});
     if (!parser.parse(app.arguments())) {
         QStringList named;
         for (const QString& name : parser.unknownOptionNames())
@@ -100,8 +128,20 @@ int main(int argc, char* argv[])
         return 0;
     }
     const QStringList args = parser.positionalArguments();
-    if (args.size() == 3 && args[0] == QLatin1String("build"))
-        return build(args.mid(1), out, err);
+    if (args.size() == 3 && args[0] == QLatin1String("build")) {
+        ku::BuildOptions options;
+        if (parser.isSet(keepOption)) {
+            bool ok = false;
+            options.keep = parser.value(keepOption).toInt(&ok);
+            if (!ok || options.keep < 0 || options.keep > 1000) {
+                err << "--keep 应为 0 到 1000 之间的整数：" << parser.value(keepOption) << '\n';
+                return 2;
+            }
+        }
+        return build(args.mid(1), options, out, err);
+    }
+    if (args.size() == 4 && args[0] == QLatin1String("withdraw"))
+        return withdraw(args.mid(1), parser.value(reasonOption), out, err);
     if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("check"))
         return check(args.mid(1), out, err);
     err << kUsage;

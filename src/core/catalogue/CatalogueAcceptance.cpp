@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueAcceptance.h"
 
+#include "catalogue/Versions.h"
+
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
@@ -72,6 +74,7 @@ void storeConditional(const DataPaths& paths, const CatalogueFetch::Result& fetc
 struct SignedState
 {
     QList<int> date;                  // a real date, or empty
+    qint64 publication = 0;           // 发布序号: orders catalogues of one date
     QString key;                      // the public key the catalogue was checked with
     QHash<QString, QString> versions; // by lower-case name
 };
@@ -89,6 +92,7 @@ SignedState stateOf(const QByteArray& catalogue, const QString& key)
 {
     SignedState state;
     state.date = libraryDate(catalogue);
+    state.publication = versions::publicationNumber(catalogue);
     state.key = key;
     const auto sections = profile::readSections(catalogue, {QStringLiteral("库版本")});
     for (auto it = sections.begin(); it != sections.end(); ++it)
@@ -123,6 +127,8 @@ std::optional<SignedState> readState(const DataPaths& paths)
             state.date = realDate(numbers); // a date stored by an older program may be none
         } else if (key == QLatin1String("key")) {
             state.key = value;
+        } else if (key == QLatin1String("publication")) {
+            state.publication = qMax<qint64>(0, value.toLongLong());
         } else if (key.startsWith(QLatin1String("v:"))) {
             state.versions.insert(key.mid(2), value);
         }
@@ -136,6 +142,8 @@ bool writeState(const DataPaths& paths, const SignedState& state)
     if (state.date.isEmpty())
         text = "date=\n";
     text += "key=" + state.key.toUtf8() + '\n';
+    if (state.publication > 0)
+        text += "publication=" + QByteArray::number(state.publication) + '\n';
     for (auto it = state.versions.begin(); it != state.versions.end(); ++it)
         text += "v:" + it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
     return writeFileAtomically(stateFile(paths), text);
@@ -155,7 +163,16 @@ QString replayProblem(const SignedState& last, const SignedState& fresh)
             .arg(dateText(fresh.date), dateText(last.date));
     if (fresh.date != last.date)
         return {};
-    // The same date: a library may not go back to an older version.
+    // The same date: the publication number orders them (a withdrawal published the day
+    // of the release it withdraws is newer, and may bring an older version back as current).
+    if (fresh.publication < last.publication)
+        return QStringLiteral("库列表的发布序号（%1）小于上次接受的库列表（%2），"
+                              "可能是旧的库列表被重新发送，已拒绝")
+            .arg(fresh.publication)
+            .arg(last.publication);
+    if (fresh.publication > last.publication)
+        return {};
+    // The same date and number: a library may not go back to an older version.
     for (auto it = fresh.versions.begin(); it != fresh.versions.end(); ++it) {
         const auto order = libraryops::compareVersions(it.value(), last.versions.value(it.key()));
         if (order && *order < 0)

@@ -84,6 +84,22 @@ void Graph::add(const QString& library, const QString& dependencies)
         m_needs.insert(lower, names);
 }
 
+void Graph::setDependencies(const QString& library, const QString& dependencies)
+{
+    const QString lower = library.toLower();
+    if (!m_spelling.contains(lower)) {
+        add(library, dependencies);
+        return;
+    }
+    m_cut.remove(lower);
+    m_needs.remove(lower);
+    if (deps::mayBeCut(dependencies))
+        m_cut.insert(lower);
+    const QStringList names = split(dependencies);
+    if (!names.isEmpty())
+        m_needs.insert(lower, names);
+}
+
 bool Graph::contains(const QString& library) const
 {
     return m_spelling.contains(library.toLower());

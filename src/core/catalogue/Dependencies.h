@@ -42,6 +42,8 @@ public:
     // Adds a library and its 依赖库 value (tests and corvalen-ku build their graphs so).
     void add(const QString& library, const QString& dependencies);
 
+    // Replaces what a library needs (an older version may need other libraries).
+    void setDependencies(const QString& library, const QString& dependencies);
     bool contains(const QString& library) const;
     // True when the library's 依赖库 value is as long as the profile reader keeps: it may
     // have been cut, and the libraries past the cut are unknown.

@@ -8,6 +8,8 @@
 #include "catalogue/SafeName.h"
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
+#include "catalogue/Versions.h"
+#include "host/Holds.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
 #include "settings/ProfileFile.h"
@@ -74,6 +76,13 @@ public:
           m_graph(job.withDependencies ? deps::Graph::fromCatalogue(accepted.contents())
                                        : deps::Graph())
     {
+        // A chosen version needs what that version names.
+        for (auto it = m_job.versions.cbegin(); it != m_job.versions.cend(); ++it) {
+            if (job.withDependencies && !it.value().isEmpty())
+                m_graph.setDependencies(
+                    m_graph.spelling(it.key()),
+                    versions::valueFor(m_accepted.contents(), it.key(), deps::key(), it.value()));
+        }
     }
 
     // A library with the libraries it needs that the board lacks.
@@ -154,11 +163,33 @@ private:
         return result;
     }
 
+    // The version chosen for a library, or empty for the current one.
+    QString chosenVersion(const QString& name) const
+    {
+        return m_job.versions.value(name.toLower());
+    }
+
+    // The archive of the version to install: "<name>.zip" or "<name>@<version>.zip".
+    QString archiveOf(const QString& name) const
+    {
+        return versions::offer(m_accepted.contents(), name).archiveFor(name, chosenVersion(name));
+    }
+
     // What can be refused before any download.
     std::optional<LibraryResult> check(const QString& name)
     {
         if (!m_known.contains(name))
             return ended(name, Step::Checked, QStringLiteral("库列表中没有这个库"));
+        const versions::Offer offer = versions::offer(m_accepted.contents(), name);
+        const QString chosen = chosenVersion(name);
+        if (!chosen.isEmpty() && !offer.offers(chosen))
+            return ended(name, Step::Checked,
+                         QStringLiteral("库服务器没有【%1】的 %2 版（有：%3）")
+                             .arg(name, chosen, offer.all().join(QStringLiteral("、"))));
+        if (chosen.isEmpty() && offer.isWithdrawn(offer.current))
+            return ended(name, Step::Checked,
+                         QStringLiteral("【%1】的 %2 版已被撤回（%3），库服务器没有可安装的版本")
+                             .arg(name, offer.current, offer.reasonFor(offer.current)));
         const QString unsafe = unsafeLibraryNameReason(name);
         if (!unsafe.isEmpty())
             return ended(name, Step::Checked,
@@ -190,8 +221,8 @@ private:
     // Download and check of one archive; nothing when it is ready to unpack.
     std::optional<LibraryResult> fetch(const QString& name)
     {
-        const QString fileName = name + QStringLiteral(".zip");
-        const QString archive = m_job.place.paths.archiveFile(name);
+        const QString fileName = archiveOf(name);
+        const QString archive = QDir(m_job.place.paths.archiveFolder()).filePath(fileName);
         const Downloaded got = downloadChecked(
             m_network, m_job.place, m_accepted, fileName,
             [&](http::Transfer& transfer) { return m_questions.download(transfer, name); });
@@ -247,8 +278,7 @@ private:
         // Again, through the same open file, right before it is read: time has passed, and
         // what is unpacked must be what was checked (another run replacing the file by its
         // name does not touch these bytes; a change inside the file is caught here).
-        if (const QString wrong =
-                acceptance::checkArchive(m_accepted, name + QStringLiteral(".zip"), *archive);
+        if (const QString wrong = acceptance::checkArchive(m_accepted, archiveOf(name), *archive);
             !wrong.isEmpty()) {
             archive->close(); // Windows deletes no file that is open
             QFile::remove(archive->fileName());
@@ -265,6 +295,16 @@ private:
             return ended(name, Step::Unpack, unpacked.error);
         LibraryResult done = ended(name, Step::Done, {});
         done.ok = true;
+        done.version = libraryops::installedVersion(m_thirdParty, name).value_or(QString());
+        // A version other than the current one stays until the user lifts the hold: the
+        // next 全部更新 must not undo the choice. Installing the current one lifts it.
+        const QString chosen = chosenVersion(name);
+        const QString current = m_accepted.contents().value(name, QStringLiteral("库版本"));
+        const QString hold = !chosen.isEmpty() && chosen != current ? chosen : QString();
+        if (!hold.isEmpty() || !holds::heldVersion(holds::read(m_thirdParty), name).isEmpty()) {
+            if (holds::set(m_thirdParty, name, hold, &done.holdProblem))
+                done.heldAt = hold;
+        }
         if (!unpacked.notKept.isEmpty())
             done.notKept = QStringLiteral("已安装【%1】，但无法保留被替换的旧版本（%2），因此不能回退")
                                .arg(name, unpacked.notKept);
@@ -275,7 +315,8 @@ private:
     // (an update is no new decision), or the user says to go on.
     bool fitsBoard(const QString& name, const QString& thirdParty)
     {
-        const QString boards = m_accepted.contents().value(name, QStringLiteral("适用板卡"));
+        const QString boards = versions::valueFor(m_accepted.contents(), name,
+                                                  QStringLiteral("适用板卡"), chosenVersion(name));
         if (libraryfilter::fitsBoard(boards, m_job.board) || isInstalled(thirdParty, name))
             return true;
         if (m_questions.installDespiteBoard(name, boards, m_job.board))
@@ -292,7 +333,7 @@ private:
     const acceptance::Accepted m_accepted;
     Questions& m_questions;
     const QSet<QString> m_known;
-    const deps::Graph m_graph;
+    deps::Graph m_graph; // with the needs of chosen versions
     QString m_thirdParty;
     QStringList m_handled; // libraries this run has started
     std::optional<QString> m_writable; // unwritableFolder(), once known

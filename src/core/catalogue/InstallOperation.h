@@ -5,6 +5,7 @@
 #include "catalogue/LibraryOps.h"
 #include "locallibs/FolderTree.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,11 @@ struct LibraryResult
     QString address;       // the base address the download came from
     // Installed, but the version it replaced could not be kept for a way back: why.
     QString notKept;
+    QString version; // the version installed (库版本 of what was unpacked)
+    // Installed at a chosen version other than the current one and held there (see
+    // holds); empty otherwise, or with `holdProblem` when the hold could not be written.
+    QString heldAt;
+    QString holdProblem;
 };
 
 class Questions
@@ -81,6 +87,11 @@ struct Job
     QStringList names;
     // Also install the libraries each one needs (依赖库) that the board lacks.
     bool withDependencies = true;
+    // Chosen versions by lower-case name; a library not named gets the current version.
+    // A chosen version is installed from its own archive ("<name>@<version>.zip"), with
+    // the libraries that version needs, and the library is then held at it unless it is
+    // the current one. Only a chosen version can be a withdrawn one.
+    QHash<QString, QString> versions = {};
 };
 
 // One archive ("<name>.zip") downloaded into the archive folder and checked against the

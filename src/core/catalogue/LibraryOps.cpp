@@ -1,5 +1,8 @@
 #include "catalogue/LibraryOps.h"
 
+#include "catalogue/Versions.h"
+#include "host/Holds.h"
+
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Checksums.h"
 #include "catalogue/LibraryInfo.h"
@@ -76,10 +79,60 @@ QString statusText(Status status)
         return QStringLiteral("已安装");
     case Status::Updatable:
         return QStringLiteral("可更新");
+    case Status::Held:
+        return QStringLiteral("已锁定");
+    case Status::Withdrawn:
+        return QStringLiteral("已撤回");
     case Status::NotInstalled:
         break;
     }
     return QStringLiteral("未安装");
+}
+
+QString statusText(const Entry& entry)
+{
+    switch (entry.status) {
+    case Status::Held:
+        return QStringLiteral("已锁定 ") + entry.localVersion;
+    case Status::Withdrawn:
+        return entry.withdrawnReason.isEmpty()
+                   ? QStringLiteral("已撤回")
+                   : QStringLiteral("已撤回：") + entry.withdrawnReason;
+    default:
+        return statusText(entry.status);
+    }
+}
+
+UpdatePlan updatePlan(const QList<Entry>& entries)
+{
+    UpdatePlan plan;
+    for (const Entry& entry : entries) {
+        if (entry.status == Status::Held &&
+            statusOf(entry.localVersion, entry.remoteVersion) == Status::Updatable)
+            plan.held << entry.name + QLatin1Char(' ') + entry.localVersion;
+        if (!isToBeUpdated(entry.status))
+            continue;
+        plan.names << entry.name;
+        if (entry.status == Status::Withdrawn)
+            plan.withdrawn << entry.name;
+        const QString from =
+            entry.status == Status::Withdrawn
+                ? QStringLiteral("%1（%2）").arg(entry.localVersion, statusText(entry))
+                : entry.localVersion;
+        plan.changes << QStringLiteral("%1：%2 → %3").arg(entry.name, from, entry.remoteVersion);
+    }
+    return plan;
+}
+
+QString UpdatePlan::heldLine() const
+{
+    return held.isEmpty() ? QString()
+                          : QStringLiteral("已锁定，未更新：") + held.join(QStringLiteral("、"));
+}
+
+bool isToBeUpdated(Status status)
+{
+    return status == Status::Updatable || status == Status::Withdrawn;
 }
 
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder)
@@ -89,8 +142,15 @@ QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolde
 
 QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& thirdPartyFolder)
 {
-    return entries(catalogue.libraries(), catalogue.column(QStringLiteral("库版本")),
+    return entries(catalogue, catalogue.libraries(),
                    Installed::read(thirdPartyFolder, catalogue.libraries()));
+}
+
+QList<Entry> entries(const catalogue::Catalogue& catalogue, const QStringList& names,
+                     const Installed& installed)
+{
+    return entries(names, catalogue.column(QStringLiteral("库版本")), installed,
+                   catalogue.column(versions::withdrawnKey()));
 }
 
 std::optional<QString> installedVersion(const QString& thirdPartyFolder, const QString& library)
@@ -112,6 +172,7 @@ Installed Installed::read(const QString& thirdPartyFolder)
     if (thirdPartyFolder.isEmpty())
         return installed;
     installed.folders = folders::subFolders(thirdPartyFolder);
+    installed.held = holds::read(thirdPartyFolder);
     for (const QString& name : installed.folders) {
         if (const auto version = installedVersion(thirdPartyFolder, name))
             installed.versions.insert(name, *version);
@@ -132,6 +193,7 @@ Installed Installed::read(const QString& thirdPartyFolder, const QStringList& on
         if (wanted.contains(name))
             installed.folders << name;
     }
+    installed.held = holds::read(thirdPartyFolder);
     for (const QString& name : installed.folders) {
         if (const auto version = installedVersion(thirdPartyFolder, name))
             installed.versions.insert(name, *version);
@@ -151,7 +213,7 @@ QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>
 }
 
 QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
-                     const Installed& installed)
+                     const Installed& installed, const QHash<QString, QString>& withdrawals)
 {
     QList<Entry> result;
     result.reserve(names.size());
@@ -163,6 +225,19 @@ QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& ve
         if (local != installed.versions.cend()) {
             entry.localVersion = *local;
             entry.status = statusOf(entry.localVersion, entry.remoteVersion);
+            entry.heldVersion = holds::heldVersion(installed.held, name);
+            if (!entry.heldVersion.isEmpty())
+                entry.status = Status::Held;
+            // A withdrawn version is replaced even when held.
+            const QString withdrawn = withdrawals.value(name.toLower());
+            if (!withdrawn.isEmpty()) {
+                for (const versions::Withdrawal& w : versions::parseWithdrawals(withdrawn)) {
+                    if (w.version == entry.localVersion) {
+                        entry.status = Status::Withdrawn;
+                        entry.withdrawnReason = w.reason;
+                    }
+                }
+            }
         }
         result.append(entry);
     }

@@ -8,6 +8,7 @@
 #include "settings/DataPaths.h"
 
 #include <QHash>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,9 @@ enum class Status
 {
     Installed, // same version
     Updatable, // another version
-    NotInstalled
+    NotInstalled,
+    Held,     // installed and held at its version: not updated until the hold is lifted
+    Withdrawn // the installed version was withdrawn by the server: 全部更新 replaces it
 };
 
 struct Entry
@@ -53,7 +56,13 @@ struct Entry
     QString localVersion;  // from the installed readme.txt
     QString remoteVersion; // from the catalogue
     Status status = Status::NotInstalled;
+    QString heldVersion = {};     // the board holds the library at this version
+    QString withdrawnReason = {}; // Withdrawn: why the server withdrew the installed version
 };
+
+// True for what 全部更新 and `update` change: an updatable library, and a withdrawn
+// version (held or not).
+bool isToBeUpdated(Status status);
 
 // The version of a library installed in a board's library folder: installed when the
 // readme.txt of its folder names it (库名), the version is its 库版本 (may be empty).
@@ -67,6 +76,7 @@ struct Installed
     QString folder;                   // the folder read; empty: none
     QStringList folders;              // every sub-folder, as the installed list shows them
     QHash<QString, QString> versions; // by folder name, of the installed ones
+    QHash<QString, QString> held;     // the board's holds (holds::read)
 
     static Installed read(const QString& thirdPartyFolder);
     // Only the sub-folders named in `only` (a few libraries of a large board).
@@ -81,8 +91,22 @@ std::optional<int> compareVersions(const QString& a, const QString& b);
 // unless both are dotted numbers and the catalogue's is older.
 Status statusOf(const QString& localVersion, const QString& remoteVersion);
 
-// The text shown for a status: "已安装", "可更新", "未安装".
+// What 全部更新 and `update` do with a board's libraries, the same for both.
+struct UpdatePlan
+{
+    QStringList names;   // to update or replace, in list order
+    QStringList changes; // one per name: "舵机驱动：2.3 → 2.4", "X：1.2（已撤回：原因）→ 1.1"
+    QStringList held;    // skipped: "舵机驱动 2.3"
+    QSet<QString> withdrawn; // names whose installed version was withdrawn
+    // "已锁定，未更新：舵机驱动 2.3、…", or empty when nothing is held back.
+    QString heldLine() const;
+};
+UpdatePlan updatePlan(const QList<Entry>& entries);
+
+// The text shown for a status: "已安装", "可更新", "未安装", "已锁定", "已撤回".
 QString statusText(Status status);
+// The text shown for a library's status: statusText(), "已锁定 1.0", "已撤回：原因".
+QString statusText(const Entry& entry);
 
 // The catalogue's libraries, in catalogue order, with their state in `thirdPartyFolder`.
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder);
@@ -93,8 +117,12 @@ QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& third
 QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
                      int versionIndex, const QString& thirdPartyFolder);
 // The same against a folder already read, with the catalogue versions by lower-case name
-// (catalogue::Catalogue::column).
+// (catalogue::Catalogue::column) and the withdrawals (the 撤回版本 column).
 QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
+                     const Installed& installed,
+                     const QHash<QString, QString>& withdrawals = QHash<QString, QString>());
+// The same against the whole catalogue already read.
+QList<Entry> entries(const catalogue::Catalogue& catalogue, const QStringList& names,
                      const Installed& installed);
 
 } // namespace libraryops

@@ -74,8 +74,7 @@ const QList<libraryops::Entry>& LibrarySession::statuses() const
 {
     if (!m_statuses) {
         const catalogue::Catalogue& read = catalogue();
-        m_statuses = libraryops::entries(read.libraries(), read.column(QStringLiteral("库版本")),
-                                         m_board);
+        m_statuses = libraryops::entries(read, read.libraries(), m_board);
     }
     return *m_statuses;
 }
@@ -84,7 +83,7 @@ int LibrarySession::updatableCount() const
 {
     const QList<libraryops::Entry>& all = statuses();
     return int(std::count_if(all.begin(), all.end(), [](const libraryops::Entry& entry) {
-        return entry.status == libraryops::Status::Updatable;
+        return libraryops::isToBeUpdated(entry.status);
     }));
 }
 

@@ -1,5 +1,7 @@
 #include "locallibs/KeptCopies.h"
 
+#include "host/Holds.h"
+
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Limits.h"
 #include "catalogue/SafeName.h"
@@ -228,7 +230,17 @@ Rollback rollback(const Owner& owner, const QString& library)
     result.ok = true;
     result.version = back->version;
     result.replaced = installed.value_or(QString());
+    if (!result.version.isEmpty())
+        holds::set(owner.thirdParty, library, result.version, &result.holdProblem);
     return result;
+}
+
+QString Rollback::doneText() const
+{
+    if (!holdProblem.isEmpty())
+        return QStringLiteral("已回退到 %1 版，但未能锁定（%2）：全部更新会再次更新它")
+            .arg(version, holdProblem);
+    return QStringLiteral("已回退到 %1 版并锁定；解除锁定后可再次更新").arg(version);
 }
 
 } // namespace keptcopies

@@ -64,10 +64,15 @@ struct Rollback
     QString error;
     QString version; // the version now in place
     QString replaced; // the version it replaced, kept in turn
+    // The library is held at the version put back, so that the next 全部更新 does not
+    // install again what was rolled back; set when the hold could not be written.
+    QString holdProblem;
+    // "已回退到 2.3 版并锁定；解除锁定后可再次更新"
+    QString doneText() const;
 };
 
 // Puts the way back of `library` into the board (whole: files the current version added
-// go), having first kept the current version. The library folder is at every moment one
+// go), having first kept the current version, and holds the library there. The library folder is at every moment one
 // version or the other, and a kill at any moment loses neither.
 Rollback rollback(const Owner& owner, const QString& library);
 

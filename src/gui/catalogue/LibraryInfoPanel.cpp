@@ -113,7 +113,11 @@ void LibraryInfoPanel::ShowLibraryInfo()
         thirdParty.isEmpty() ? std::nullopt
                              : keptcopies::wayBack({m_state.paths(), thirdParty, board}, library);
     if (back) {
-        const QString caption = QStringLiteral("回退到 %1").arg(back->version);
+        // After a rollback the way back leads to the newer version: 恢复到.
+        const auto order = libraryops::compareVersions(back->version, installed.value(1));
+        const QString caption = (order && *order > 0 ? QStringLiteral("恢复到 %1")
+                                                     : QStringLiteral("回退到 %1"))
+                                    .arg(back->version);
         m_controls.Rollback->setText(caption);
         m_controls.Rollback->setAccessibleName(caption);
     }

@@ -83,6 +83,14 @@ QString LibraryListModel::describe(const libraryops::Entry& entry)
     case libraryops::Status::Updatable:
         return QStringLiteral("可更新：本地 %1，网络 %2")
             .arg(entry.localVersion, entry.remoteVersion);
+    case libraryops::Status::Held:
+        return QStringLiteral("已锁定：版本 %1，不随全部更新改变").arg(entry.localVersion);
+    case libraryops::Status::Withdrawn:
+        return QStringLiteral("已撤回：版本 %1 已被库服务器撤回%2，全部更新会替换它")
+            .arg(entry.localVersion,
+                 entry.withdrawnReason.isEmpty()
+                     ? QString()
+                     : QStringLiteral("（%1）").arg(entry.withdrawnReason));
     case libraryops::Status::NotInstalled:
         break;
     }
@@ -91,24 +99,39 @@ QString LibraryListModel::describe(const libraryops::Entry& entry)
 
 QIcon LibraryListModel::statusMark(libraryops::Status status)
 {
-    // Drawn once: a tick for installed, an arrow for updatable, nothing for the rest.
-    static const auto draw = [](bool tick) {
+    // Drawn once: a tick for installed, an arrow for updatable, a padlock for held, a cross
+    // for withdrawn, nothing for the rest.
+    enum class Mark { Tick, Arrow, Lock, Cross };
+    static const auto draw = [](Mark mark) {
         QPixmap pixmap(32, 32);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 4, Qt::SolidLine, Qt::RoundCap,
                             Qt::RoundJoin));
-        if (tick) {
+        switch (mark) {
+        case Mark::Tick:
             painter.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
-        } else {
+            break;
+        case Mark::Arrow:
             painter.drawLine(QPointF(16, 27), QPointF(16, 6));
             painter.drawPolyline(QPolygonF({QPointF(8, 14), QPointF(16, 6), QPointF(24, 14)}));
+            break;
+        case Mark::Lock:
+            painter.drawRect(QRectF(7, 15, 18, 12));
+            painter.drawArc(QRectF(10, 5, 12, 16), 0, 180 * 16);
+            break;
+        case Mark::Cross:
+            painter.drawLine(QPointF(8, 8), QPointF(24, 24));
+            painter.drawLine(QPointF(24, 8), QPointF(8, 24));
+            break;
         }
         return QIcon(pixmap);
     };
-    static const QIcon installed = draw(true);
-    static const QIcon updatable = draw(false);
+    static const QIcon installed = draw(Mark::Tick);
+    static const QIcon updatable = draw(Mark::Arrow);
+    static const QIcon held = draw(Mark::Lock);
+    static const QIcon withdrawn = draw(Mark::Cross);
     static const QIcon none = [] {
         QPixmap pixmap(32, 32);
         pixmap.fill(Qt::transparent);
@@ -119,6 +142,10 @@ QIcon LibraryListModel::statusMark(libraryops::Status status)
         return installed;
     case libraryops::Status::Updatable:
         return updatable;
+    case libraryops::Status::Held:
+        return held;
+    case libraryops::Status::Withdrawn:
+        return withdrawn;
     case libraryops::Status::NotInstalled:
         break;
     }
@@ -146,8 +173,11 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
         return statusMark(entry(row).status);
     case Qt::ForegroundRole: {
         const libraryops::Status status = entry(row).status;
+        // Held is installed on purpose; withdrawn has a colour of its own.
         const QColor colour = status == libraryops::Status::Installed   ? m_installed
+                              : status == libraryops::Status::Held      ? m_installed
                               : status == libraryops::Status::Updatable ? m_updatable
+                              : status == libraryops::Status::Withdrawn ? withdrawnColour()
                                                                         : QColor();
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
@@ -171,7 +201,7 @@ void LibraryFilterModel::setFilter(const QStringList& words, bool onlyUpdatable,
 bool LibraryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
     const auto* libraries = static_cast<const LibraryListModel*>(sourceModel());
-    if (m_onlyUpdatable && libraries->entry(sourceRow).status != libraryops::Status::Updatable)
+    if (m_onlyUpdatable && !libraryops::isToBeUpdated(libraries->entry(sourceRow).status))
         return false;
     if (m_words.isEmpty())
         return true;

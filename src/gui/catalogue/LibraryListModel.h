@@ -49,6 +49,8 @@ public:
     static QString describe(const libraryops::Entry& entry);
     // The mark a status shows beside its colour.
     static QIcon statusMark(libraryops::Status status);
+    // The colour of a withdrawn version, whatever the skin: a warning.
+    static QColor withdrawnColour() { return QColor(0xC0, 0x20, 0x20); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

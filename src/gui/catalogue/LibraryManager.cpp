@@ -4,6 +4,7 @@
 #include "catalogue/InstallDialogue.h"
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryListModel.h"
+#include "catalogue/Versions.h"
 #include "catalogue/Limits.h"
 #include "catalogue/Unzip.h"
 #include "host/HostPath.h"
@@ -101,11 +102,11 @@ void LibraryManager::refresh()
     // The versions of the catalogue as read once; the search fields wait for a search.
     // (With nothing installed no version matters: they are not read.)
     static const QHash<QString, QString> noVersions;
+    const bool any = !installed.versions.isEmpty();
     QList<libraryops::Entry> entries = libraryops::entries(
         libraries.names(),
-        installed.versions.isEmpty() ? noVersions
-                                     : m_state.catalogue().column(QStringLiteral("库版本")),
-        installed);
+        any ? m_state.catalogue().column(QStringLiteral("库版本")) : noVersions, installed,
+        any ? m_state.catalogue().column(versions::withdrawnKey()) : noVersions);
     // The count is the session's, as the command line's `update` sees it.
     const int updatable = installed.folder.isEmpty() ? 0 : m_state.session().updatableCount();
     libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());
@@ -126,17 +127,13 @@ void LibraryManager::updateAll()
         return;
     }
     refresh();
-    QStringList names, lines;
-    for (int row = 0; row < m_controls.List2->count(); ++row) {
-        const libraryops::Entry entry = m_controls.List2->libraries().entry(row);
-        if (entry.status != libraryops::Status::Updatable)
-            continue;
-        names << entry.name;
-        lines << QStringLiteral("%1：%2 → %3")
-                     .arg(entry.name, entry.localVersion, entry.remoteVersion);
-    }
+    // The session's statuses, as the command line's `update` sees them.
+    const libraryops::UpdatePlan plan = libraryops::updatePlan(m_state.session().statuses());
+    const QStringList& names = plan.names;
     if (names.isEmpty()) {
-        platform::notify(m_state.window(), QStringLiteral("【%1】中没有可更新的库。").arg(board));
+        platform::notify(m_state.window(),
+                         QStringLiteral("【%1】中没有可更新的库。").arg(board) +
+                             (plan.held.isEmpty() ? QString() : QLatin1Char('\n') + plan.heldLine()));
         return;
     }
     // New versions may need libraries the board lacks: they come too, and are named.
@@ -153,21 +150,23 @@ void LibraryManager::updateAll()
     if (!platform::confirm(
             m_state.window(),
             QStringLiteral("是否更新【%1】中的以下 %2 个库？\n").arg(board).arg(names.size()) +
-                lines.join(QLatin1Char('\n')) +
+                plan.changes.join(QLatin1Char('\n')) +
+                (plan.held.isEmpty() ? QString() : QLatin1Char('\n') + plan.heldLine()) +
                 (needed.isEmpty()
                      ? QString()
                      : QStringLiteral("\n将同时安装：") + needed.join(QStringLiteral("、")))))
         return;
     const install::Job job{m_state.session().place(), m_state.hostPath(), board, names};
     installdialogue::startInstallJob(
-        m_state, job, false, true, [this, names](const QList<install::LibraryResult>& results) {
-            reportUpdateAll(names, results);
+        m_state, job, false, true, [this, plan](const QList<install::LibraryResult>& results) {
+            reportUpdateAll(plan, results);
         });
 }
 
-void LibraryManager::reportUpdateAll(const QStringList& names,
+void LibraryManager::reportUpdateAll(const libraryops::UpdatePlan& plan,
                                      const QList<install::LibraryResult>& results)
 {
+    const QStringList& names = plan.names;
     QStringList updated, failed, dependencies, notKept;
     for (const install::LibraryResult& result : results) {
         const bool named = names.contains(result.name);
@@ -181,6 +180,13 @@ void LibraryManager::reportUpdateAll(const QStringList& names,
     QString summary = QStringLiteral("已更新 %1 个库").arg(updated.size());
     if (!updated.isEmpty())
         summary += QStringLiteral("：") + updated.join(QStringLiteral("、"));
+    // What a withdrawal replaced, and why.
+    for (int i = 0; i < names.size(); ++i) {
+        if (plan.withdrawn.contains(names[i]) && updated.contains(names[i]))
+            summary += QStringLiteral("\n已替换被撤回的版本：") + plan.changes.value(i);
+    }
+    if (!plan.held.isEmpty())
+        summary += QLatin1Char('\n') + plan.heldLine();
     if (!dependencies.isEmpty())
         summary += QStringLiteral("\n同时安装了依赖库：") + dependencies.join(QStringLiteral("、"));
     if (!failed.isEmpty())
@@ -259,8 +265,9 @@ void LibraryManager::rollback()
                              platform::MsgIcon::Error);
             return;
         }
-        platform::notify(m_state.window(),
-                         QStringLiteral("已将【%1】回退到 %2 版").arg(name, done->version));
+        platform::notify(m_state.window(), QStringLiteral("【%1】").arg(name) + done->doneText(),
+                         done->holdProblem.isEmpty() ? platform::MsgIcon::Information
+                                                     : platform::MsgIcon::Warning);
         m_state.refreshInstalledList();
         m_state.showLibraryInfo();
     });

@@ -52,7 +52,8 @@ public:
 
 private:
     // The summary of 全部更新 once its job ended.
-    void reportUpdateAll(const QStringList& names, const QList<install::LibraryResult>& results);
+    void reportUpdateAll(const libraryops::UpdatePlan& plan,
+                         const QList<install::LibraryResult>& results);
 
     WindowState& m_state;
     Controls m_controls;

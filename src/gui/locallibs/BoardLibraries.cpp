@@ -56,8 +56,7 @@ void BoardLibraries::showStatuses(const libraryops::Installed& installed)
         return;
     }
     const catalogue::Catalogue& catalogue = m_state.catalogue();
-    QList<libraryops::Entry> entries =
-        libraryops::entries(names, catalogue.column(QStringLiteral("库版本")), installed);
+    QList<libraryops::Entry> entries = libraryops::entries(catalogue, names, installed);
     for (libraryops::Entry& entry : entries) {
         if (entry.status != libraryops::Status::NotInstalled && !catalogue.hasSection(entry.name))
             entry.status = libraryops::Status::Installed;
