@@ -25,10 +25,15 @@ QByteArray library(const QString& name, const QString& version)
         testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n").arg(name, version)))});
 }
 
+// `version` may carry the catalogue's publication number: "1.0#2".
 QByteArray catalogueOf(const QString& date, const QString& version)
 {
-    return testing::catalogueText({QStringLiteral("公告：x"), QStringLiteral("库更新：") + date,
-                                   QStringLiteral("[Lib] "), QStringLiteral("库版本=") + version});
+    QStringList head{QStringLiteral("公告：x"), QStringLiteral("库更新：") + date};
+    if (version.contains(QLatin1Char('#')))
+        head << QStringLiteral("发布序号：") + version.section(QLatin1Char('#'), 1);
+    return testing::catalogueText(head + QStringList{QStringLiteral("[Lib] "),
+                                                     QStringLiteral("库版本=") +
+                                                         version.section(QLatin1Char('#'), 0, 0)});
 }
 
 // What a fetch that passed its checksum and signature checks hands over.
@@ -114,6 +119,23 @@ void TestInstallOperation::replayedCatalogueIsRefused_data()
                                               << "2026年12月10日"
                                               << "1.0"
                                               << "比上次接受的（2.0）旧";
+    // A withdrawal published the day of the release it withdraws is newer: its number is.
+    QTest::newRow("same day, withdrawal brings the older version back") << "2026年12月10日"
+                                                                        << "2.0#1"
+                                                                        << "2026年12月10日"
+                                                                        << "1.0#2"
+                                                                        << "";
+    QTest::newRow("same day, numbered after unnumbered") << "2026年12月10日"
+                                                         << "2.0"
+                                                         << "2026年12月10日"
+                                                         << "1.0#1"
+                                                         << "";
+    QTest::newRow("the release before its withdrawal is a replay")
+        << "2026年12月10日"
+        << "1.0#2"
+        << "2026年12月10日"
+        << "2.0#1"
+        << "库列表的发布序号（1）小于上次接受的库列表（2）";
     QTest::newRow("same catalogue again") << "2026年12月10日"
                                           << "2.0"
                                           << "2026年12月10日"

@@ -4,6 +4,8 @@
 #include "catalogue/NetworkInstall.h"
 #include "mainwindow/Form1.h"
 #include "Cli.h"
+#include "KuBuild.h"
+#include "KuWithdraw.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
 #include "support/TestSupport.h"
@@ -175,6 +177,7 @@ private slots:
     void mirrorOfABoardAfterARollback_data();
     void mirrorOfABoardAfterARollback();
     void kitServesAnotherMachine();
+    void versionsHoldsAndWithdrawals();
 
 private:
     Run run(const QStringList& arguments);
@@ -718,6 +721,12 @@ void TestCli::rollback()
     Run r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("舵机")} + board);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("已回退\t舵机\t1.0\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("舵机已回退到 1.0 版并锁定；解除锁定后可再次更新")),
+             qPrintable(r.err));
+    QVERIFY(testing::readFile(readme).contains("1.0"));
+    // Held there: the next update leaves it, and says so.
+    r = run(QStringList{QStringLiteral("update")} + board);
+    QCOMPARE(r.out, QStringLiteral("跳过\t舵机\t已锁定 1.0（解除锁定后可更新）\n"));
     QVERIFY(testing::readFile(readme).contains("1.0"));
     r = run(QStringList{QStringLiteral("rollback"), QStringLiteral("舵机")} + board);
     QCOMPARE(r.out, QStringLiteral("已回退\t舵机\t2.0\n"));
@@ -866,6 +875,96 @@ void TestCli::kitServesAnotherMachine()
     const Run altered = run({QStringLiteral("install"), QStringLiteral("Led"),
                              QStringLiteral("--board"), QStringLiteral("uno")});
     QCOMPARE(altered.status, 1);
+}
+
+// A version chosen, held, updated past, withdrawn by the server and replaced: the command
+// line against a server folder that corvalen-ku built and rebuilt.
+void TestCli::versionsHoldsAndWithdrawals()
+{
+    QTemporaryDir work;
+    const QString source = work.filePath(QStringLiteral("src"));
+    const QString out = work.filePath(QStringLiteral("server"));
+    testing::writeFile(source + QStringLiteral("/header.txt"),
+                       QStringLiteral("公告=x\n库更新=2026年12月10日\n").toUtf8());
+    const auto publish = [&](const QString& name, const QString& version, const QString& needs) {
+        testing::writeFile(source + QLatin1Char('/') + name + QStringLiteral("/readme.txt"),
+                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n%3")
+                                              .arg(name, version,
+                                                   needs.isEmpty() ? QString()
+                                                                   : QStringLiteral("依赖库=") + needs)));
+        testing::writeFile(source + QLatin1Char('/') + name + QLatin1Char('/') + name +
+                               QStringLiteral(".xml"),
+                           "<xml/>");
+        const ku::BuildResult built = ku::build(source, out);
+        QVERIFY2(built.ok, qPrintable(built.errors.join('\n')));
+    };
+    publish(QStringLiteral("Led"), QStringLiteral("1.0"), QString());
+    publish(QStringLiteral("舵机"), QStringLiteral("1.0"), QString());
+    publish(QStringLiteral("舵机"), QStringLiteral("2.0"), QStringLiteral("Led"));
+    m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(out));
+    const QStringList board{QStringLiteral("--board"), QStringLiteral("uno")};
+    const QString readme =
+        m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/舵机/readme.txt");
+    const auto servo = [&](const Run& listed) {
+        const QJsonArray rows = QJsonDocument::fromJson(listed.out.toUtf8()).array();
+        for (const QJsonValue& row : rows) {
+            if (row.toObject().value("name").toString() == QStringLiteral("舵机"))
+                return row.toObject();
+        }
+        return QJsonObject();
+    };
+    const QStringList listJson = QStringList{QStringLiteral("list"), QStringLiteral("--json")} + board;
+
+    // The versions the server holds, current first.
+    QCOMPARE(servo(run(listJson)).value("versions").toArray(), (QJsonArray{"2.0", "1.0"}));
+    // An older version, with what that version needs (nothing), held at once.
+    Run r = run(QStringList{QStringLiteral("install"), QStringLiteral("舵机@1.0")} + board);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("已安装\t舵机\t1.0（已锁定；解除锁定后可再次更新）\n"));
+    QVERIFY(testing::readFile(readme).contains("1.0"));
+    QVERIFY(!QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Led")));
+    QJsonObject row = servo(run(listJson));
+    QCOMPARE(row.value("status"), QJsonValue("held"));
+    QCOMPARE(row.value("held"), QJsonValue("1.0"));
+    QVERIFY(run(QStringList{QStringLiteral("list")} + board).out.contains(QStringLiteral("舵机\t2.0\t已锁定 1.0\t1.0\n")));
+    // update skips it, and says so.
+    r = run(QStringList{QStringLiteral("update")} + board);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("跳过\t舵机\t已锁定 1.0（解除锁定后可更新）\n"));
+    QVERIFY(testing::readFile(readme).contains("1.0"));
+    // Lifted, the next update brings 2.0 with what 2.0 needs.
+    QCOMPARE(run(QStringList{QStringLiteral("unhold"), QStringLiteral("舵机")} + board).out,
+             QStringLiteral("已解除锁定\t舵机\n"));
+    r = run(QStringList{QStringLiteral("update")} + board);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("已更新\t舵机\t1.0 → 2.0\n")), qPrintable(r.out));
+    QVERIFY(QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("uno")) + QStringLiteral("/Led")));
+    QCOMPARE(run(QStringList{QStringLiteral("hold"), QStringLiteral("舵机")} + board).out,
+             QStringLiteral("已锁定\t舵机\t2.0\n"));
+
+    // The author withdraws 2.0: held or not, the board shows it and update replaces it.
+    QVERIFY(ku::withdraw(out, QStringLiteral("舵机"), QStringLiteral("2.0"), QStringLiteral("舵机抖动")).ok);
+    row = servo(run(listJson));
+    QCOMPARE(row.value("status"), QJsonValue("withdrawn"));
+    QCOMPARE(row.value("reason"), QJsonValue("舵机抖动"));
+    QCOMPARE(row.value("withdrawn").toArray(),
+             (QJsonArray{QJsonObject{{"version", "2.0"}, {"reason", "舵机抖动"}}}));
+    r = run(QStringList{QStringLiteral("update")} + board);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("已更新\t舵机\t2.0（已撤回：舵机抖动） → 1.0\n"));
+    QVERIFY(testing::readFile(readme).contains("1.0"));
+    QCOMPARE(servo(run(listJson)).value("status"), QJsonValue("installed"));
+
+    // Only an exact choice installs a withdrawn release, with a warning; a version the
+    // server lacks is refused, naming those it has.
+    r = run(QStringList{QStringLiteral("install"), QStringLiteral("舵机@2.0")} + board);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(QStringLiteral("警告：舵机 的 2.0 版已被库服务器撤回（舵机抖动），仍按指定安装")),
+             qPrintable(r.err));
+    QVERIFY(testing::readFile(readme).contains("2.0"));
+    r = run(QStringList{QStringLiteral("install"), QStringLiteral("舵机@3.0")} + board);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("失败\t舵机\t库服务器没有【舵机】的 3.0 版（有：1.0、2.0）\n"));
 }
 
 CORVALEN_TEST_MAIN(TestCli)

@@ -1,9 +1,11 @@
 #include "KuBuild.h"
 #include "KuCheck.h"
+#include "KuWithdraw.h"
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/LibraryInfo.h"
 #include "catalogue/Unzip.h"
 #include "settings/ProfileFile.h"
+#include "settings/TextCodec.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
@@ -82,6 +84,12 @@ private slots:
     void serverFolderIsReadableByOthers();
     void exitStatus();
     void checksumFileForSha256sum();
+    void rebuildingKeepsVersions();
+    void checkFindsVersionFaults_data();
+    void checkFindsVersionFaults();
+    void withdrawCurrentRelease();
+    void withdrawRefusals_data();
+    void withdrawRefusals();
 };
 
 void TestKu::roundTrip()
@@ -551,6 +559,165 @@ void TestKu::checksumFileForSha256sum()
     testing::writeFile(out + QStringLiteral("/DemoLib.zip"), "swapped");
     const auto result = ku::checkArchives(catalogue, out);
     QVERIFY(ku::describe(result).join('\n').contains(QStringLiteral("DemoLib.zip 的校验值不符")));
+}
+
+// Each build into a folder it built before keeps the version it replaces, as
+// <name>@<version>.zip with its own 依赖库, up to --keep per library; KU.sha256 names them all.
+void TestKu::rebuildingKeepsVersions()
+{
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.0"), QStringLiteral("舵机"));
+    QVERIFY(ku::build(source, out).ok);
+    const QByteArray first = testing::readFile(out + QStringLiteral("/DemoLib.zip"));
+    QVERIFY(!gbk::decode(testing::readFile(out + QStringLiteral("/KU.txt")))
+                 .contains(QStringLiteral("发布序号")));
+
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.1"));
+    ku::BuildResult built = ku::build(source, out);
+    QVERIFY2(built.ok, qPrintable(built.errors.join('\n')));
+    QCOMPARE(built.keptVersions, 1);
+    QCOMPARE(testing::readFile(out + QStringLiteral("/DemoLib@1.0.zip")), first);
+    const QString ku = gbk::decode(testing::readFile(out + QStringLiteral("/KU.txt")));
+    QVERIFY2(ku.contains(QStringLiteral("\r\n发布序号：1\r\n")), qPrintable(ku));
+    QVERIFY2(ku.contains(QStringLiteral("库版本=1.1\r\n")), qPrintable(ku));
+    QVERIFY2(ku.contains(QStringLiteral("历史版本=1.0\r\n依赖库@1.0=舵机\r\n适用板卡@1.0=UNO\r\n")),
+             qPrintable(ku));
+    QVERIFY(testing::readFile(out + QStringLiteral("/KU.sha256")).contains("DemoLib@1.0.zip"));
+    const ku::CheckResult archives =
+        ku::checkArchives(testing::readFile(out + QStringLiteral("/KU.txt")), out);
+    QVERIFY2(!ku::hasErrors(archives), qPrintable(ku::describe(archives).join('\n')));
+    // 舵机 stayed at 1.2: nothing kept for it.
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/舵机@1.2.zip")));
+
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.2"));
+    QVERIFY(ku::build(source, out).ok);
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.3"));
+    ku::BuildOptions keepOne;
+    keepOne.keep = 1;
+    QVERIFY(ku::build(source, out, keepOne).ok);
+    const QStringList archivesNow = QDir(out).entryList({QStringLiteral("DemoLib*.zip")}, QDir::Files);
+    QCOMPARE(archivesNow, (QStringList{"DemoLib.zip", "DemoLib@1.2.zip"}));
+    const QString third = gbk::decode(testing::readFile(out + QStringLiteral("/KU.txt")));
+    QVERIFY2(third.contains(QStringLiteral("历史版本=1.2\r\n")), qPrintable(third));
+    QVERIFY2(third.contains(QStringLiteral("发布序号：3\r\n")), qPrintable(third));
+}
+
+void TestKu::checkFindsVersionFaults_data()
+{
+    QTest::addColumn<QString>("older");   // the section's 历史版本
+    QTest::addColumn<QString>("problem"); // what check reports; empty: nothing
+    QTest::newRow("fine") << "1.0" << "";
+    QTest::newRow("archive missing") << "0.9" << "库“DemoLib”的 0.9 版压缩包：找不到";
+    QTest::newRow("listed twice") << "1.0,1.0" << "库“DemoLib”的历史版本 1.0 列出了不止一次";
+    QTest::newRow("not older") << "1.0,1.2" << "库“DemoLib”的历史版本 1.2 不比当前版本 1.1 旧";
+    QTest::newRow("the current one") << "1.1" << "库“DemoLib”的历史版本 1.1 不比当前版本 1.1 旧";
+}
+
+void TestKu::checkFindsVersionFaults()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ku::build(source, out).ok);
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.1"));
+    QVERIFY(ku::build(source, out).ok); // keeps DemoLib@1.0.zip
+    QByteArray catalogue = testing::readFile(out + QStringLiteral("/KU.txt"));
+    catalogue.replace(toGbk(QStringLiteral("历史版本=1.0\r\n")),
+                      toGbk(QStringLiteral("历史版本=%1\r\n").arg(older)));
+    ku::CheckResult result = ku::checkCatalogue(catalogue);
+    result.problems += ku::checkArchives(catalogue, out).problems;
+    const QStringList found = ku::describe(result).filter(QStringLiteral("版"));
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    else
+        QVERIFY2(!found.filter(problem).isEmpty(), qPrintable(found.join('\n')));
+}
+
+// Withdrawing the current release: the newest older version takes the usual address (so
+// clients that know nothing of versions move to it), the withdrawn archive stays for an
+// exact choice, the publication number rises, and the next build refuses to publish it again.
+void TestKu::withdrawCurrentRelease()
+{
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.0"), QStringLiteral("舵机"));
+    QVERIFY(ku::build(source, out).ok);
+    const QByteArray good = testing::readFile(out + QStringLiteral("/DemoLib.zip"));
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.1"));
+    QVERIFY(ku::build(source, out).ok);
+    const QByteArray broken = testing::readFile(out + QStringLiteral("/DemoLib.zip"));
+
+    const ku::WithdrawResult done = ku::withdraw(out, QStringLiteral("DemoLib"),
+                                                 QStringLiteral("1.1"), QStringLiteral("点阵不亮"));
+    QVERIFY2(done.ok, qPrintable(done.errors.join('\n')));
+    QCOMPARE(done.current, QStringLiteral("1.0"));
+    QCOMPARE(testing::readFile(out + QStringLiteral("/DemoLib.zip")), good);
+    QCOMPARE(testing::readFile(out + QStringLiteral("/DemoLib@1.1.zip")), broken);
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/DemoLib@1.0.zip")));
+    const QByteArray bytes = testing::readFile(out + QStringLiteral("/KU.txt"));
+    const QString ku = gbk::decode(bytes);
+    QVERIFY2(ku.contains(QStringLiteral("发布序号：2\r\n")), qPrintable(ku));
+    QVERIFY2(ku.contains(QStringLiteral("库版本=1.0\r\n")), qPrintable(ku));
+    QVERIFY2(ku.contains(QStringLiteral("依赖库=舵机\r\n")), qPrintable(ku)); // 1.0's own
+    QVERIFY2(ku.contains(QStringLiteral("撤回版本=1.1|点阵不亮\r\n")), qPrintable(ku));
+    QVERIFY2(ku.contains(QStringLiteral("历史版本=1.1\r\n")), qPrintable(ku));
+    // Everything matches its checksums and reads as meant.
+    ku::CheckResult checked = ku::checkCatalogue(bytes);
+    checked.problems += ku::checkArchives(bytes, out).problems;
+    QVERIFY2(!ku::hasErrors(checked), qPrintable(ku::describe(checked).join('\n')));
+
+    // The source still says 1.1: publishing it again is refused, nothing changes.
+    const ku::BuildResult again = ku::build(source, out);
+    QVERIFY(!again.ok);
+    QVERIFY2(!again.errors.filter(QStringLiteral("1.1 版已撤回（点阵不亮）")).isEmpty(),
+             qPrintable(again.errors.join('\n')));
+    QCOMPARE(testing::readFile(out + QStringLiteral("/KU.txt")), bytes);
+    // A fixed release is published, and the withdrawal goes with it.
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.2"));
+    QVERIFY(ku::build(source, out).ok);
+    const QString fixed = gbk::decode(testing::readFile(out + QStringLiteral("/KU.txt")));
+    QVERIFY2(fixed.contains(QStringLiteral("历史版本=1.1,1.0\r\n")), qPrintable(fixed));
+    QVERIFY2(fixed.contains(QStringLiteral("撤回版本=1.1|点阵不亮\r\n")), qPrintable(fixed));
+    QVERIFY2(fixed.contains(QStringLiteral("发布序号：3\r\n")), qPrintable(fixed));
+}
+
+void TestKu::withdrawRefusals_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown version")
+        << "DemoLib" << "3.0" << "坏" << "库服务器上没有“DemoLib”的 3.0 版（有：1.1、1.0）";
+    QTest::newRow("unknown library") << "Nope" << "1.0" << "坏" << "的库列表中没有“Nope”";
+    QTest::newRow("no reason") << "DemoLib" << "1.0" << " " << "请用 --reason 写明撤回的原因";
+    QTest::newRow("bar in the reason") << "DemoLib" << "1.0" << "a|b" << "撤回原因不能含有“|”或换行";
+    QTest::newRow("nothing left to be current")
+        << "舵机" << "1.2" << "坏" << "“舵机”没有其他未撤回的版本可以作为当前版本";
+}
+
+void TestKu::withdrawRefusals()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, version);
+    QFETCH(QString, reason);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString source = makeSource(dir);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(ku::build(source, out).ok);
+    writeLibrary(source, QStringLiteral("DemoLib"), QStringLiteral("1.1"));
+    QVERIFY(ku::build(source, out).ok);
+    const auto before = folderBytes(out);
+    const ku::WithdrawResult done = ku::withdraw(out, library, version, reason);
+    QVERIFY(!done.ok);
+    QVERIFY2(!done.errors.filter(error).isEmpty(), qPrintable(done.errors.join('\n')));
+    QCOMPARE(folderBytes(out), before);
 }
 
 QTEST_GUILESS_MAIN(TestKu)

@@ -178,7 +178,8 @@ void Checker::checkDependencies(const deps::Graph& graph)
         problem(0, QStringLiteral("依赖库形成循环：%1").arg(cycle.join(QStringLiteral(" → "))));
 }
 
-// The older versions a section lists: each once, each older than the current one.
+// The older versions a section lists: each once, each older than the current one (but a
+// withdrawn release, which may be newer: the version before it became current again).
 void Checker::checkVersions(const QByteArray& bytes)
 {
     const catalogue::Catalogue read(bytes);
@@ -188,6 +189,7 @@ void Checker::checkVersions(const QByteArray& bytes)
         if (value.isEmpty())
             continue;
         const QString current = read.value(name, QStringLiteral("库版本"));
+        const versions::Offer offer = versions::offer(read, name);
         static const QRegularExpression separators(QStringLiteral("[,，、;；\\s]+"));
         QStringList seen;
         for (const QString& version : value.split(separators, Qt::SkipEmptyParts)) {
@@ -195,7 +197,7 @@ void Checker::checkVersions(const QByteArray& bytes)
                 problem(0, QStringLiteral("库“%1”的历史版本 %2 列出了不止一次").arg(name, version));
             seen << version;
             const auto order = libraryops::compareVersions(version, current);
-            if (version == current || (order && *order >= 0))
+            if (version == current || (order && *order >= 0 && !offer.isWithdrawn(version)))
                 problem(0, QStringLiteral("库“%1”的历史版本 %2 不比当前版本 %3 旧")
                                .arg(name, version, current));
         }
