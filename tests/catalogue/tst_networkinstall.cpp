@@ -3,6 +3,7 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/NetworkInstall.h"
+#include "host/Holds.h"
 #include "jobs/Job.h"
 #include "locallibs/BoardLibraries.h"
 #include "mainwindow/Form1.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QTest>
 
 using zipmaker::Entry;
@@ -67,6 +69,7 @@ class TestNetworkInstall : public QObject
 {
     Q_OBJECT
 private slots:
+    void heldAndWithdrawnInTheWindow();
     void install_data();
     void install();
     void refusedBeforeDownload_data();
@@ -451,6 +454,83 @@ void TestNetworkInstall::kitMessagesNameTheKit()
     const QString expected = QString(message).replace(QStringLiteral("<kit>"), testing::native(kit.path()));
     QVERIFY2(f.boxes.texts().join('|').contains(expected), qPrintable(f.boxes.texts().join('|')));
     QVERIFY(!f.boxes.texts().join('|').contains(QStringLiteral("请检查网络")));
+}
+
+// A held library and a withdrawn version in the window: both lists and the panel say so,
+// the count and 全部更新 leave the held one and replace the withdrawn one (held or not),
+// the summary says what was replaced and why, and the panel's button lifts a hold.
+void TestNetworkInstall::heldAndWithdrawnInTheWindow()
+{
+    Fixture f;
+    const auto archive = [](const QString& name, const QString& version) {
+        return zipmaker::build(
+            {zipmaker::file(name + QStringLiteral("/readme.txt"),
+                            testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n")
+                                               .arg(name, version))),
+             zipmaker::file(name + QLatin1Char('/') + name + QStringLiteral(".xml"), "<xml/>")});
+    };
+    f.server.serve(QStringLiteral("/舵机.zip"), archive(QStringLiteral("舵机"), QStringLiteral("2.0")));
+    f.varnoa.addLibrary(kBoard, QStringLiteral("舵机"), QStringLiteral("2.1"));
+    f.varnoa.addLibrary(kBoard, QStringLiteral("Led"), QStringLiteral("0.9"));
+    const QString thirdParty = f.varnoa.thirdParty(kBoard);
+    QVERIFY(holds::set(thirdParty, QStringLiteral("舵机"), QStringLiteral("2.1")));
+    QVERIFY(holds::set(thirdParty, QStringLiteral("Led"), QStringLiteral("0.9")));
+    testing::setCatalogue(
+        *f.form, testing::catalogueText(
+                     {QStringLiteral("公告：x"), QStringLiteral("[舵机] "), QStringLiteral("库名=舵机"),
+                      QStringLiteral("库版本=2.0"), QStringLiteral("历史版本=2.1"),
+                      QStringLiteral("撤回版本=2.1|舵机抖动"), QStringLiteral("[Led] "),
+                      QStringLiteral("库名=Led"), QStringLiteral("库版本=1.0")}));
+    f.form->boardLibraries().Combo2_Click();
+
+    const QAbstractItemView* list = f.form->List2;
+    QCOMPARE(testing::roleText(list, 0, Qt::AccessibleDescriptionRole),
+             QStringLiteral("已撤回：版本 2.1 已被库服务器撤回（舵机抖动），全部更新会替换它"));
+    QCOMPARE(list->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0xC0, 0x20, 0x20));
+    QCOMPARE(testing::roleText(list, 1, Qt::AccessibleDescriptionRole),
+             QStringLiteral("已锁定：版本 0.9，不随全部更新改变"));
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
+    // The installed list says the same of the withdrawn version.
+    const int installedRow = testing::items(f.form->List3).indexOf(QStringLiteral("舵机"));
+    QVERIFY(installedRow >= 0);
+    QVERIFY(testing::roleText(f.form->List3, installedRow, Qt::AccessibleDescriptionRole)
+                .startsWith(QStringLiteral("已撤回")));
+
+    f.form->List2->setCurrentRow(0);
+    QVERIFY2(f.form->Text11->toPlainText().contains(QStringLiteral("状态：已撤回：舵机抖动")),
+             qPrintable(f.form->Text11->toPlainText()));
+    QCOMPARE(f.form->Hold->text(), QStringLiteral("解除锁定"));
+    QVERIFY(f.form->Hold->accessibleName().startsWith(f.form->Hold->text()));
+    QCOMPARE(f.form->VersionChoice->itemText(1), QStringLiteral("2.1（已撤回）"));
+    const QStringList overlaps = testing::overlapping(f.form->Frame7).filter(
+        QRegularExpression(QStringLiteral("版本|锁定|恢复|回退")));
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QLatin1Char('\n'))));
+
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(f.form->UpdateAll, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
+    const QStringList shown = f.boxes.texts();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].contains(QStringLiteral("舵机：2.1（已撤回：舵机抖动） → 2.0\n已锁定，未更新：Led 0.9")),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[1].contains(QStringLiteral("已替换被撤回的版本：舵机：2.1（已撤回：舵机抖动） → 2.0")),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("已锁定，未更新：Led 0.9")), qPrintable(shown[1]));
+    QCOMPARE(libraryops::installedVersion(thirdParty, QStringLiteral("舵机")), QStringLiteral("2.0"));
+    QCOMPARE(libraryops::installedVersion(thirdParty, QStringLiteral("Led")), QStringLiteral("0.9"));
+    QCOMPARE(holds::read(thirdParty).value(QStringLiteral("舵机")), QString()); // current now
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("0 个库可更新"));
+
+    // The panel's button lifts Led's hold: updatable again.
+    f.form->List2->setCurrentRow(1);
+    QCOMPARE(f.form->Hold->text(), QStringLiteral("解除锁定"));
+    QTest::mouseClick(f.form->Hold, Qt::LeftButton);
+    QCOMPARE(holds::read(thirdParty).value(QStringLiteral("Led")), QString());
+    QCOMPARE(f.form->Hold->text(), QStringLiteral("锁定此版本"));
+    QCOMPARE(f.form->UpdatableCount->text(), QStringLiteral("1 个库可更新"));
+    QTest::mouseClick(f.form->Hold, Qt::LeftButton);
+    QCOMPARE(holds::read(thirdParty).value(QStringLiteral("Led")), QStringLiteral("0.9"));
+    QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("状态：已锁定 0.9")));
 }
 
 CORVALEN_TEST_MAIN(TestNetworkInstall)

@@ -6,6 +6,8 @@
 #include "Cli.h"
 #include "KuBuild.h"
 #include "KuWithdraw.h"
+#include "catalogue/LibraryOps.h"
+#include "host/Holds.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
 #include "support/TestSupport.h"
@@ -55,18 +57,20 @@ void makeServer(const QString& folder)
     testing::writeFile(folder + QStringLiteral("/Broken.zip"), "<html>not found</html>");
 }
 
-// One server for both: Led fits any board, Esp is for ESP32 only, Tampered's archive does
-// not match its checksum, Alpha's archive holds the folder Beta.
+// One server for both: Led fits any board (and 0.9 is kept too), Esp is for ESP32 only,
+// Tampered's archive does not match its checksum, Alpha's archive holds the folder Beta.
 void serveAgreementCases(HttpServer& server)
 {
     const QByteArray catalogue = testing::catalogueText(
         {QStringLiteral("公告：x"), QStringLiteral("[Led] "), QStringLiteral("库版本=1.0"),
+         QStringLiteral("历史版本=0.9"),
          QStringLiteral("[Esp] "), QStringLiteral("库版本=1.0"), QStringLiteral("适用板卡=ESP32"),
          QStringLiteral("[Tampered] "), QStringLiteral("库版本=1.0"), QStringLiteral("[Alpha] "),
          QStringLiteral("库版本=1.0")});
     QHash<QString, QByteArray> files{
         {QStringLiteral("KU.txt"), catalogue},
         {QStringLiteral("Led.zip"), library(QStringLiteral("Led"), "1.0")},
+        {QStringLiteral("Led@0.9.zip"), library(QStringLiteral("Led"), "0.9")},
         {QStringLiteral("Esp.zip"), library(QStringLiteral("Esp"), "1.0")},
         {QStringLiteral("Tampered.zip"), library(QStringLiteral("Tampered"), "1.0")},
         {QStringLiteral("Alpha.zip"), library(QStringLiteral("Beta"), "1.0")}};
@@ -358,17 +362,20 @@ void TestCli::windowAndCommandLineAgree_data()
     QTest::addColumn<QString>("board");
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("reason"); // in both the result line and the window's message
+    QTest::addColumn<QString>("version"); // chosen (Led@0.9, the panel's choice); empty: current
     QTest::newRow("good") << "Led"
-                          << "uno" << true << "";
+                          << "uno" << true << "" << "";
+    QTest::newRow("older version, held") << "Led"
+                                         << "uno" << true << "0.9" << "0.9";
     QTest::newRow("mis-fit board") << "Esp"
-                                   << "uno" << false << "不符";
+                                   << "uno" << false << "不符" << "";
     QTest::newRow("tampered archive") << "Tampered"
-                                      << "uno" << false << "Tampered.zip 的校验值不符";
+                                      << "uno" << false << "Tampered.zip 的校验值不符" << "";
     QTest::newRow("mis-packed archive")
         << "Alpha"
-        << "uno" << false << "压缩包里没有【Alpha】文件夹（有：Beta）";
+        << "uno" << false << "压缩包里没有【Alpha】文件夹（有：Beta）" << "";
     QTest::newRow("board without a libraries folder") << "Led"
-                                                      << "microbit" << true << "";
+                                                      << "microbit" << true << "" << "";
 }
 
 void TestCli::windowAndCommandLineAgree()
@@ -377,6 +384,7 @@ void TestCli::windowAndCommandLineAgree()
     QFETCH(QString, board);
     QFETCH(bool, installed);
     QFETCH(QString, reason);
+    QFETCH(QString, version);
     testing::WindowFixture f;
     serveAgreementCases(f.server);
     for (testing::TempVarnoa* varnoa : {&f.varnoa, m_varnoa.get()}) {
@@ -384,8 +392,10 @@ void TestCli::windowAndCommandLineAgree()
         varnoa->addBoard(QStringLiteral("microbit"), false);
     }
 
-    const Run r = run({QStringLiteral("install"), library, QStringLiteral("--board"), board,
-                       QStringLiteral("--server"), f.server.base()});
+    const Run r = run({QStringLiteral("install"),
+                       version.isEmpty() ? library : library + QLatin1Char('@') + version,
+                       QStringLiteral("--board"), board, QStringLiteral("--server"),
+                       f.server.base()});
     QCOMPARE(r.status, installed ? 0 : 1);
     QVERIFY2(r.out.startsWith(installed ? QStringLiteral("已安装\t") : QStringLiteral("失败\t")),
              qPrintable(r.out));
@@ -400,11 +410,23 @@ void TestCli::windowAndCommandLineAgree()
     const int row = f.form->List2->libraries().rowOf(library);
     QVERIFY(row >= 0);
     f.form->List2->setCurrentRow(row);
+    if (!version.isEmpty()) {
+        // The panel offers the server's versions, current first; the user picks one.
+        QVERIFY(!f.form->VersionChoice->isHidden());
+        QCOMPARE(f.form->VersionChoice->itemText(0), QStringLiteral("1.0（最新）"));
+        f.form->VersionChoice->setFocus();
+        while (f.form->VersionChoice->currentData().toString() != version)
+            QTest::keyClick(f.form->VersionChoice, Qt::Key_Down);
+    }
     f.boxes.answer(platform::MsgAnswer::Ok);     // the confirmation (or "no" to a board question)
     f.boxes.answer(platform::MsgAnswer::Cancel); // Varnoa is not started
     f.form->networkInstall().Command6_Click();
     testing::waitForInstall(*f.form);
     const QString shown = f.boxes.texts().join(QLatin1Char('\n'));
+    if (!version.isEmpty())
+        QVERIFY2(shown.contains(QStringLiteral("是否确定将【%1】%2 版加入到【%3】库中？")
+                                    .arg(library, version, board)),
+                 qPrintable(shown));
     QCOMPARE(!f.boxes.texts().filter(QRegularExpression(QStringLiteral("^安装成功"))).isEmpty(), installed);
     QVERIFY2(shown.contains(reason), qPrintable(shown));
 
@@ -414,6 +436,11 @@ void TestCli::windowAndCommandLineAgree()
                                    library + QStringLiteral(".xml")),
                  installed);
         QVERIFY(!QFileInfo::exists(thirdParty + QStringLiteral("/Beta")));
+        if (installed)
+            QCOMPARE(libraryops::installedVersion(thirdParty, library).value_or(QString()),
+                     version.isEmpty() ? QStringLiteral("1.0") : version);
+        // An older version chosen is held, by either front end.
+        QCOMPARE(holds::read(thirdParty).value(library), version);
     }
 }
 

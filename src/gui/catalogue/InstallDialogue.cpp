@@ -37,10 +37,13 @@ bool installDespiteBoard(WindowState& state, const QString& boards, const QStrin
     return platform::showMessage(state.window(), question) == platform::MsgAnswer::Yes;
 }
 
-bool confirmInstall(WindowState& state, const QString& library, const QString& board,
-                    const QStringList& dependencies)
+bool confirmInstall(WindowState& state, const QString& library, const QString& version,
+                    const QString& board, const QStringList& dependencies)
 {
-    QString question = QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board);
+    QString question =
+        version.isEmpty()
+            ? QStringLiteral("是否确定将【%1】加入到【%2】库中？").arg(library, board)
+            : QStringLiteral("是否确定将【%1】%2 版加入到【%3】库中？").arg(library, version, board);
     // The list on a line of its own; the names joined by characters that do not let a
     // line break inside a name.
     if (!dependencies.isEmpty())
@@ -89,9 +92,11 @@ bool startInstallJob(WindowState& state, const install::Job& job, bool confirmEa
         return installDespiteBoard(state, boards, board);
     };
     if (confirmEach) {
-        answers.confirmInstall = [&state](const QString& library, const QString& board,
-                                          const QStringList& dependencies) {
-            return confirmInstall(state, library, board, dependencies);
+        answers.confirmInstall = [&state, versions = job.versions](
+                                     const QString& library, const QString& board,
+                                     const QStringList& dependencies) {
+            return confirmInstall(state, library, versions.value(library.toLower()), board,
+                                  dependencies);
         };
     }
     platform::JobProgress::Headings headings;
@@ -201,11 +206,14 @@ bool reportUnzip(WindowState& state, const unzip::Result& result)
     return result.ok;
 }
 
-void completeInstall(WindowState& state, const QStringList& installed, const QStringList& notes)
+void completeInstall(WindowState& state, const QStringList& installed, const QStringList& notes,
+                     const QStringList& remarks)
 {
     QString text = QStringLiteral("安装成功");
     if (!installed.isEmpty())
         text += QStringLiteral("：") + installed.join(QStringLiteral("、"));
+    if (!remarks.isEmpty())
+        text += QLatin1Char('\n') + remarks.join(QLatin1Char('\n'));
     if (notes.isEmpty())
         platform::notify(state.window(), text);
     else

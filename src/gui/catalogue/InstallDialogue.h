@@ -47,9 +47,10 @@ void reportDownloadFailure(WindowState& state, const QString& name, const instal
 bool reportUnzip(WindowState& state, const unzip::Result& result);
 
 // The end of an install: "安装成功", the board's library list again, and the offer to
-// start Varnoa. The box names each library `installed` (dependencies too); `notes` are said
-// with it (a replaced version that could not be kept).
+// start Varnoa. The box names each library `installed` (dependencies too); `notes` are
+// warnings said with it (a replaced version that could not be kept), `remarks` plain news
+// (a version held).
 void completeInstall(WindowState& state, const QStringList& installed = {},
-                     const QStringList& notes = {});
+                     const QStringList& notes = {}, const QStringList& remarks = {});
 
 } // namespace installdialogue

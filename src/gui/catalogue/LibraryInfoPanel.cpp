@@ -11,10 +11,16 @@
 #include "platform/WindowLayout.h"
 #include "settings/ProfileFile.h"
 
+#include "catalogue/Versions.h"
+#include "host/Holds.h"
+#include "platform/MessageBox.h"
+
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -62,8 +68,10 @@ void LibraryInfoPanel::hide()
     for (QPushButton* button :
          {m_controls.Command13, m_controls.Command6, m_controls.Command101, m_controls.Command102,
           m_controls.Command200, m_controls.Command201, m_controls.Command202, m_controls.Command19,
-          m_controls.Uninstall, m_controls.Rollback})
+          m_controls.Uninstall, m_controls.Rollback, m_controls.Hold})
         button->hide();
+    m_controls.VersionLabel->hide();
+    m_controls.VersionChoice->hide();
 }
 
 void LibraryInfoPanel::ShowLibraryInfo()
@@ -98,7 +106,17 @@ void LibraryInfoPanel::ShowLibraryInfo()
 
     const libinfo::Panel panel =
         libinfo::compose(library, listed, installed, libinfo::dependencyLine(needed));
-    m_controls.Text11->setPlainText(panel.text);
+    // The library's own state in the board: held, or its version withdrawn.
+    const QList<libraryops::Entry> own =
+        thirdParty.isEmpty() || installed.value(0).isEmpty()
+            ? QList<libraryops::Entry>()
+            : libraryops::entries(catalogue, {library},
+                                  libraryops::Installed::read(thirdParty, {library}));
+    const libraryops::Entry state = own.value(0);
+    QString text = panel.text;
+    if (state.status == libraryops::Status::Held || state.status == libraryops::Status::Withdrawn)
+        text += QStringLiteral("\r\n状态：") + libraryops::statusText(state);
+    m_controls.Text11->setPlainText(text);
     m_controls.Command13->setVisible(panel.install);
     m_controls.Command19->setVisible(panel.update);
     m_controls.Command6->setVisible(panel.reinstall);
@@ -122,5 +140,69 @@ void LibraryInfoPanel::ShowLibraryInfo()
         m_controls.Rollback->setAccessibleName(caption);
     }
     m_controls.Rollback->setVisible(back.has_value());
-    place(m_controls.Text11, 120, 360, 5055, back ? 2235 : 2775);
+    const bool choice = showVersions(catalogue, library);
+    // 锁定此版本 / 解除锁定: for a library the board has at a known version.
+    const bool holdable = !state.localVersion.isEmpty() && isSafeLibraryName(library);
+    if (holdable) {
+        const QString caption = state.heldVersion.isEmpty() ? QStringLiteral("锁定此版本")
+                                                            : QStringLiteral("解除锁定");
+        m_controls.Hold->setText(caption);
+        m_controls.Hold->setAccessibleName(caption);
+    }
+    m_controls.Hold->setVisible(holdable);
+    place(m_controls.Text11, 120, 360, 5055, back || choice || holdable ? 2235 : 2775);
+}
+
+// The versions the server holds of a listed library, current first, withdrawn ones marked;
+// shown when there is more than one. False when hidden.
+bool LibraryInfoPanel::showVersions(const catalogue::Catalogue& catalogue, const QString& library)
+{
+    QComboBox* choice = m_controls.VersionChoice;
+    const versions::Offer offer = catalogue.hasSection(library)
+                                      ? versions::offer(catalogue, library)
+                                      : versions::Offer();
+    const QStringList all = offer.all();
+    const bool shown = all.size() > 1;
+    choice->clear();
+    if (shown) {
+        for (const QString& version : all) {
+            QString text = version;
+            if (offer.isWithdrawn(version))
+                text += QStringLiteral("（已撤回）");
+            else if (version == offer.current)
+                text += QStringLiteral("（最新）");
+            choice->addItem(text, version);
+        }
+        const int chosen = choice->findData(m_state.chosenVersion());
+        choice->setCurrentIndex(chosen >= 0 ? chosen : 0);
+        m_state.setChosenVersion(choice->currentData().toString());
+    }
+    m_controls.VersionLabel->setVisible(shown);
+    choice->setVisible(shown);
+    return shown;
+}
+
+void LibraryInfoPanel::versionChosen()
+{
+    m_state.setChosenVersion(m_controls.VersionChoice->currentData().toString());
+}
+
+void LibraryInfoPanel::toggleHold()
+{
+    const QString library = m_state.selectedLibrary();
+    const QString thirdParty = m_state.thirdPartyFolder();
+    if (thirdParty.isEmpty() || !isSafeLibraryName(library))
+        return;
+    const std::optional<QString> version = libraryops::installedVersion(thirdParty, library);
+    if (!version || version->isEmpty())
+        return;
+    const bool held = !holds::heldVersion(holds::read(thirdParty), library).isEmpty();
+    QString problem;
+    if (!holds::set(thirdParty, library, held ? QString() : *version, &problem)) {
+        platform::notify(m_state.window(), problem, platform::MsgIcon::Error);
+        return;
+    }
+    // Both lists and the count follow the board's libraries, the panel with them.
+    m_state.refreshInstalledList();
+    ShowLibraryInfo();
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/InstallDialogue.h"
 #include "catalogue/SafeName.h"
+#include "catalogue/Versions.h"
 #include "mainwindow/WindowState.h"
 #include "platform/MessageBox.h"
 
@@ -33,7 +34,20 @@ void NetworkInstall::Command6_Click()
         m_state.showPathError();
         return;
     }
-    const install::Job job{m_state.session().place(), m_state.hostPath(), board, {library}};
+    install::Job job{m_state.session().place(), m_state.hostPath(), board, {library}};
+    // The version chosen in the panel, for the library it shows.
+    const QString version =
+        m_state.selectedLibrary() == library ? m_state.chosenVersion() : QString();
+    const versions::Offer offer = versions::offer(m_state.catalogue(), library);
+    if (!version.isEmpty() && version != offer.current) {
+        // A withdrawn release only on a second thought.
+        if (offer.isWithdrawn(version) &&
+            !platform::confirm(m_state.window(),
+                               QStringLiteral("【%1】的 %2 版已被库服务器撤回（%3）。\n仍要安装这个版本吗？")
+                                   .arg(library, version, offer.reasonFor(version))))
+            return;
+        job.versions.insert(library.toLower(), version);
+    }
     installdialogue::startInstallJob(
         m_state, job, true, false, [this](const QList<install::LibraryResult>& results) {
             if (results.isEmpty())
@@ -42,15 +56,20 @@ void NetworkInstall::Command6_Click()
             // dependencies.
             const auto failed = std::find_if(results.begin(), results.end(),
                                              [](const install::LibraryResult& r) { return !r.ok; });
-            QStringList installed, notKept;
+            QStringList installed, notKept, held;
             for (const install::LibraryResult& result : results) {
                 if (result.ok)
                     installed << result.name;
                 if (!result.notKept.isEmpty())
                     notKept << result.notKept;
+                if (!result.heldAt.isEmpty())
+                    held << QStringLiteral("【%1】已锁定在 %2 版；解除锁定后可再次更新")
+                                .arg(result.name, result.heldAt);
+                if (!result.holdProblem.isEmpty())
+                    notKept << QStringLiteral("【%1】未能锁定：%2").arg(result.name, result.holdProblem);
             }
             if (failed == results.end())
-                installdialogue::completeInstall(m_state, installed, notKept);
+                installdialogue::completeInstall(m_state, installed, notKept, held);
             else
                 installdialogue::reportFailure(m_state, *failed);
         });

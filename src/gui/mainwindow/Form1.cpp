@@ -63,7 +63,8 @@ void Form1::makeHandlers()
     m_libraryInfo = std::make_unique<LibraryInfoPanel>(
         m_state, LibraryInfoPanel::Controls{Frame7, Text11, Command13, Command19, Command6,
                                             Command101, Command102, Command200, Command201,
-                                            Command202, Uninstall, Rollback});
+                                            Command202, Uninstall, Rollback, VersionLabel,
+                                            VersionChoice, Hold});
     m_networkInstall = std::make_unique<NetworkInstall>(m_state);
     m_boardLibraries = std::make_unique<BoardLibraries>(m_state, List3);
     m_localInstall = std::make_unique<LocalInstall>(m_state, Command14);
@@ -159,6 +160,9 @@ void Form1::connectHandlers()
     connect(UpdateAll, &QPushButton::clicked, this, [this] { m_libraryManager->updateAll(); });
     connect(Uninstall, &QPushButton::clicked, this, [this] { m_libraryManager->uninstall(); });
     connect(Rollback, &QPushButton::clicked, this, [this] { m_libraryManager->rollback(); });
+    connect(Hold, &QPushButton::clicked, this, [this] { m_libraryInfo->toggleHold(); });
+    connect(VersionChoice, &QComboBox::activated, this,
+            [this] { m_libraryInfo->versionChosen(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
     connect(kuDizhi, &QAction::triggered, this, [this] { editServerAddresses(); });

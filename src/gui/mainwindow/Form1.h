@@ -149,6 +149,9 @@ public:
     QPushButton* Command202 = nullptr;
     QPushButton* Uninstall = nullptr; // "卸载"
     QPushButton* Rollback = nullptr;  // "回退到 <version>", when a replaced version is kept
+    QLabel* VersionLabel = nullptr;     // "版本："
+    QComboBox* VersionChoice = nullptr; // the versions the server holds, current first
+    QPushButton* Hold = nullptr;        // "锁定此版本" / "解除锁定"
 
     // Footer.
     QGroupBox* Frame2 = nullptr;

@@ -254,6 +254,15 @@ void Form1::buildLayout()
     Uninstall->setAccessibleName(QStringLiteral("卸载这个库"));
     // Below the text, which gives it room while it is shown (see LibraryInfoPanel).
     Rollback = button(Frame7, QStringLiteral("回退"), 120, 2655, 1695, 495);
+    // Beside it, in the same row: the version choice and the hold.
+    VersionLabel = label(Frame7, QStringLiteral("版本："), 1875, 2775);
+    VersionChoice = new QComboBox(Frame7);
+    place(VersionChoice, 2520, 2700, 1140, 375);
+    VersionChoice->setAccessibleName(QStringLiteral("版本"));
+    VersionLabel->setBuddy(VersionChoice);
+    Hold = button(Frame7, QStringLiteral("锁定此版本"), 3720, 2655, 1455, 495);
+    for (QWidget* w : std::initializer_list<QWidget*>{VersionLabel, VersionChoice, Hold})
+        w->hide();
 
     const QString chat = QStringLiteral("QQ交流群：") + QLatin1String(config::kChatGroup);
     Frame2 = frame(client, QString(), kPanelLeft, 8280, kPanelWidth, 615);

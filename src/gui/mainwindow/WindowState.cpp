@@ -57,6 +57,7 @@ void WindowState::showPathError() const
 void WindowState::chooseLibrary(const QString& name, ChosenIn list)
 {
     m_selectedLibrary = name;
+    m_chosenVersion.clear();
     emit libraryChosen(list);
 }
 

@@ -60,6 +60,10 @@ public:
     // The current entry of the network list (what 安装库 installs), if any.
     std::optional<QString> networkChoice() const { return m_networkChoice; }
     void setNetworkChoice(const std::optional<QString>& name) { m_networkChoice = name; }
+    // The version chosen in the information panel for the library shown (empty: the
+    // current one); a new library starts with none.
+    QString chosenVersion() const { return m_chosenVersion; }
+    void setChosenVersion(const QString& version) { m_chosenVersion = version; }
 
     // The library session: servers, the catalogue fetch, the catalogue in use.
     LibrarySession& session() { return m_session; }
@@ -127,6 +131,7 @@ private:
     QString m_hostPath;
     QString m_selectedLibrary;
     std::optional<QString> m_networkChoice;
+    QString m_chosenVersion;
     QColor m_statusInstalled = plainInstalled();
     QColor m_statusUpdatable = plainUpdatable();
     DataPaths m_paths;
