@@ -531,6 +531,19 @@ void TestNetworkInstall::heldAndWithdrawnInTheWindow()
     QTest::mouseClick(f.form->Hold, Qt::LeftButton);
     QCOMPARE(holds::read(thirdParty).value(QStringLiteral("Led")), QStringLiteral("0.9"));
     QVERIFY(f.form->Text11->toPlainText().contains(QStringLiteral("状态：已锁定 0.9")));
+
+    // The withdrawn release chosen in the panel: asked first; no is nothing done.
+    f.form->List2->setCurrentRow(0);
+    f.form->VersionChoice->setFocus();
+    QTest::keyClick(f.form->VersionChoice, Qt::Key_Down);
+    QCOMPARE(f.form->VersionChoice->currentData().toString(), QStringLiteral("2.1"));
+    f.boxes.clear();
+    f.boxes.answer(platform::MsgAnswer::Cancel);
+    QTest::mouseClick(f.form->Command6, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral(
+                                  "【舵机】的 2.1 版已被库服务器撤回（舵机抖动）。\n仍要安装这个版本吗？")});
+    QCOMPARE(libraryops::installedVersion(thirdParty, QStringLiteral("舵机")), QStringLiteral("2.0"));
 }
 
 CORVALEN_TEST_MAIN(TestNetworkInstall)
