@@ -165,9 +165,12 @@ void TestNetworkInstall::install()
     QCOMPARE(QDir(f.varnoa.thirdParty(kBoard))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              installed);
+    // No staging folder left behind; beside the libraries only the board's own data folder,
+    // where an install records what it put there.
     QCOMPARE(QDir(f.varnoa.thirdParty(kBoard) + QStringLiteral("/.."))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{QStringLiteral("ThirdParty")}); // no staging folder left behind
+             installed.isEmpty() ? QStringList{QStringLiteral("ThirdParty")}
+                                 : QStringList({QStringLiteral(".corvalen"), QStringLiteral("ThirdParty")}));
     // Nothing is downloaded before the user says yes.
     QCOMPARE(QFileInfo::exists(f.program.archiveFolder() + QLatin1Char('/') + library +
                                QStringLiteral(".zip")),

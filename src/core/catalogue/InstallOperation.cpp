@@ -9,6 +9,8 @@
 #include "catalogue/ServerAddress.h"
 #include "catalogue/Unzip.h"
 #include "catalogue/Versions.h"
+#include "catalogue/Checksums.h"
+#include "classset/InstallRecord.h"
 #include "host/Holds.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
@@ -296,6 +298,12 @@ private:
         LibraryResult done = ended(name, Step::Done, {});
         done.ok = true;
         done.version = libraryops::installedVersion(m_thirdParty, name).value_or(QString());
+        // What was installed, file by file, to tell later changes from it.
+        const QString file = archiveOf(name);
+        const QByteArray archiveSum = m_accepted.sums && m_accepted.sums->contains(file)
+                                          ? m_accepted.sums->sha256.value(file)
+                                          : checksums::sha256Of(*archive);
+        done.notRecorded = installrecord::write(m_thirdParty, name, done.version, archiveSum);
         // A version other than the current one stays until the user lifts the hold: the
         // next 全部更新 must not undo the choice. Installing the current one lifts it.
         const QString chosen = chosenVersion(name);

@@ -53,6 +53,8 @@ struct LibraryResult
     // holds); empty otherwise, or with `holdProblem` when the hold could not be written.
     QString heldAt;
     QString holdProblem;
+    // Installed, but its files could not be recorded (see installrecord): why.
+    QString notRecorded;
 };
 
 class Questions

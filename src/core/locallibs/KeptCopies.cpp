@@ -1,5 +1,6 @@
 #include "locallibs/KeptCopies.h"
 
+#include "classset/InstallRecord.h"
 #include "host/Holds.h"
 
 #include "catalogue/LibraryOps.h"
@@ -232,6 +233,8 @@ Rollback rollback(const Owner& owner, const QString& library)
     result.replaced = installed.value_or(QString());
     if (!result.version.isEmpty())
         holds::set(owner.thirdParty, library, result.version, &result.holdProblem);
+    // The files put back are what this board now has of the library (from no archive).
+    installrecord::write(owner.thirdParty, library, result.version, QByteArray());
     return result;
 }
 

@@ -1,5 +1,8 @@
 #include "locallibs/LibraryRemoval.h"
 
+#include "classset/InstallRecord.h"
+#include "host/Holds.h"
+
 #include "catalogue/SafeName.h"
 #include "locallibs/FolderTree.h"
 
@@ -53,7 +56,9 @@ bool moveFolder(const QString& from, const QString& to)
 
 } // namespace
 
-Result remove(const QString& thirdParty, const QString& name, const QString& recycleFolder)
+namespace {
+
+Result moveAway(const QString& thirdParty, const QString& name, const QString& recycleFolder)
 {
     if (!isSafeLibraryName(name))
         return {false, QStringLiteral("库名称“%1”不能用作文件夹名").arg(name), {}};
@@ -85,6 +90,19 @@ Result remove(const QString& thirdParty, const QString& name, const QString& rec
     if (!QDir().mkpath(recycleFolder) || !moveFolder(folder, target))
         return {false, QStringLiteral("无法移走 %1").arg(folder), {}};
     return {true, {}, QDir::toNativeSeparators(target)};
+}
+
+} // namespace
+
+Result remove(const QString& thirdParty, const QString& name, const QString& recycleFolder)
+{
+    Result removed = moveAway(thirdParty, name, recycleFolder);
+    // What Corvalen kept about the library in this board goes with it.
+    if (removed.ok) {
+        installrecord::forget(thirdParty, name);
+        holds::set(thirdParty, name, QString());
+    }
+    return removed;
 }
 
 } // namespace libraryremoval

@@ -1,5 +1,7 @@
 #include "locallibs/LocalInstall.h"
 
+#include "classset/InstallRecord.h"
+
 #include "catalogue/InstallDialogue.h"
 #include "catalogue/SafeName.h"
 #include "locallibs/FolderTree.h"
@@ -39,7 +41,13 @@ foldertree::Result copyLibrary(const QString& libraryFolder, const QString& dest
         foldertree::copyInto(libraryFolder, QDir(staging.path()).filePath(name), progress);
     if (!copied.ok)
         return copied;
-    return foldertree::installInto(staging.path(), foldertree::resolved(destination), progress);
+    const foldertree::Result installed =
+        foldertree::installInto(staging.path(), foldertree::resolved(destination), progress);
+    // Installed from disk, from no archive: what was recorded of an earlier install no
+    // longer says what is there (unknown, not modified).
+    if (installed.ok)
+        installrecord::forget(destination, name);
+    return installed;
 }
 
 } // namespace

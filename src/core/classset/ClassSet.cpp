@@ -1,0 +1,210 @@
+#include "classset/ClassSet.h"
+
+#include "classset/InstallRecord.h"
+#include "host/Folders.h"
+#include "settings/TextCodec.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace classset {
+namespace {
+
+QString decode(const QByteArray& bytes)
+{
+    QByteArray body = bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(body.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return gbk::decode(body);
+}
+
+bool isSha256(const QString& text)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    return hex.match(text).hasMatch();
+}
+
+} // namespace
+
+Set parse(const QByteArray& bytes)
+{
+    Set set;
+    QSet<QString> seen;
+    const QStringList lines = decode(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    static const QRegularExpression boardNamed(QStringLiteral("板卡[：:]?\\s*(\\S+)"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int number = i + 1;
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1Char('#'))) {
+            const auto named = boardNamed.match(line);
+            if (set.board.isEmpty() && named.hasMatch())
+                set.board = named.captured(1);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            set.errors << QStringLiteral("第 %1 行：应写成“库名 = 版本”：%2").arg(number).arg(line);
+            continue;
+        }
+        Entry entry;
+        entry.line = number;
+        entry.name = line.left(eq).trimmed();
+        QStringList rest = line.mid(eq + 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        entry.version = rest.value(0);
+        if (entry.version.isEmpty()) {
+            set.errors << QStringLiteral("第 %1 行：“%2”缺少版本").arg(number).arg(entry.name);
+            continue;
+        }
+        if (rest.size() > 1) {
+            QString sum = rest[1];
+            if (sum.startsWith(QLatin1String("sha256:"), Qt::CaseInsensitive))
+                sum = sum.mid(7);
+            if (!isSha256(sum) || rest.size() > 2) {
+                set.errors << QStringLiteral("第 %1 行：“%2”后面应是 sha256:校验值：%3")
+                                  .arg(number)
+                                  .arg(entry.version, line);
+                continue;
+            }
+            entry.sha256 = sum.toLower().toLatin1();
+        }
+        if (seen.contains(entry.name.toLower())) {
+            set.errors << QStringLiteral("第 %1 行：“%2”写了不止一次").arg(number).arg(entry.name);
+            continue;
+        }
+        seen.insert(entry.name.toLower());
+        set.entries << entry;
+    }
+    return set;
+}
+
+QByteArray format(const QString& board, const QList<Entry>& entries)
+{
+    QString text = QStringLiteral("# Corvalen 课堂清单：板卡 %1\r\n"
+                                  "# 每行一个库：库名 = 版本  sha256:安装时压缩包的校验值（可省略）\r\n")
+                       .arg(board);
+    for (const Entry& entry : entries) {
+        text += entry.name + QStringLiteral(" = ") + entry.version;
+        if (!entry.sha256.isEmpty())
+            text += QStringLiteral("  sha256:") + QString::fromLatin1(entry.sha256);
+        text += QStringLiteral("\r\n");
+    }
+    return "\xEF\xBB\xBF" + text.toUtf8();
+}
+
+QList<Entry> fromBoard(const QString& thirdParty)
+{
+    QList<Entry> entries;
+    const libraryops::Installed installed = libraryops::Installed::read(thirdParty);
+    for (const QString& name : installed.folders) {
+        const auto version = installed.versions.constFind(name);
+        if (version == installed.versions.cend())
+            continue; // a folder that is no library
+        Entry entry;
+        entry.name = name;
+        entry.version = *version;
+        if (const auto record = installrecord::read(thirdParty, name);
+            record && record->version == entry.version)
+            entry.sha256 = record->archiveSha256;
+        entries << entry;
+    }
+    return entries;
+}
+
+QString Finding::text() const
+{
+    switch (kind) {
+    case Kind::Same:
+        return detail.isEmpty() ? QStringLiteral("一致")
+                                : QStringLiteral("一致（%1）").arg(detail);
+    case Kind::Missing:
+        return QStringLiteral("缺少 %1").arg(wanted);
+    case Kind::OtherVersion:
+        return QStringLiteral("版本不同（本机 %1，清单 %2）").arg(installed, wanted);
+    case Kind::Modified:
+        return QStringLiteral("文件被修改（%1）").arg(detail);
+    case Kind::Extra:
+        break;
+    }
+    return QStringLiteral("多余（本机 %1）").arg(installed);
+}
+
+QString Finding::word() const
+{
+    switch (kind) {
+    case Kind::Same:
+        return QStringLiteral("same");
+    case Kind::Missing:
+        return QStringLiteral("missing");
+    case Kind::OtherVersion:
+        return QStringLiteral("other-version");
+    case Kind::Modified:
+        return QStringLiteral("modified");
+    case Kind::Extra:
+        break;
+    }
+    return QStringLiteral("extra");
+}
+
+QList<Finding> check(const Set& set, const QString& thirdParty)
+{
+    QList<Finding> findings;
+    const libraryops::Installed installed = libraryops::Installed::read(thirdParty);
+    QHash<QString, QString> byLower; // lower-case name -> folder
+    for (auto it = installed.versions.cbegin(); it != installed.versions.cend(); ++it)
+        byLower.insert(it.key().toLower(), it.key());
+    QSet<QString> named;
+    for (const Entry& entry : set.entries) {
+        named.insert(entry.name.toLower());
+        Finding finding;
+        finding.name = entry.name;
+        finding.wanted = entry.version;
+        const QString folder = byLower.value(entry.name.toLower());
+        if (folder.isEmpty()) {
+            finding.kind = Kind::Missing;
+            findings << finding;
+            continue;
+        }
+        finding.installed = installed.versions.value(folder);
+        const auto record = installrecord::read(thirdParty, folder);
+        if (finding.installed != entry.version) {
+            finding.kind = Kind::OtherVersion;
+        } else if (!record || record->version != finding.installed) {
+            finding.detail = QStringLiteral("未记录文件，无法检查是否被修改");
+        } else if (!entry.sha256.isEmpty() && !record->archiveSha256.isEmpty() &&
+                   entry.sha256 != record->archiveSha256) {
+            finding.kind = Kind::Modified;
+            finding.detail = QStringLiteral("安装自与清单不同的压缩包");
+        } else if (const installrecord::Drift drift = installrecord::compare(thirdParty, folder, *record);
+                   drift.any()) {
+            finding.kind = Kind::Modified;
+            finding.detail = drift.text();
+        }
+        findings << finding;
+    }
+    for (const QString& folder : installed.folders) {
+        const auto version = installed.versions.constFind(folder);
+        if (version == installed.versions.cend() || named.contains(folder.toLower()))
+            continue;
+        Finding extra;
+        extra.name = folder;
+        extra.kind = Kind::Extra;
+        extra.installed = *version;
+        findings << extra;
+    }
+    return findings;
+}
+
+bool matches(const QList<Finding>& findings)
+{
+    return std::all_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.kind == Kind::Same; });
+}
+
+} // namespace classset

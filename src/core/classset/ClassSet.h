@@ -1,0 +1,71 @@
+#pragma once
+
+#include "catalogue/LibraryOps.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A class set: what a board must hold for a lesson, one library per line, a plain text a
+// teacher can read and edit in Notepad:
+//
+//   # Corvalen 课堂清单：板卡 arduino_uno
+//   舵机驱动 = 2.3  sha256:9f2c…
+//   LedMatrix = 1.0
+//
+// "name = version", then optionally the checksum of the archive it was installed from; a
+// line without a checksum means the catalogue's archive of that version. "#" starts a
+// comment. Read as UTF-8 (with or without a byte order mark) or, when it is not UTF-8,
+// as GBK; written as UTF-8 with a byte order mark and CR LF, as Notepad keeps it.
+namespace classset {
+
+struct Entry
+{
+    QString name;
+    QString version;
+    QByteArray sha256; // lower-case hex; empty: the catalogue's archive
+    int line = 0;
+};
+
+struct Set
+{
+    QList<Entry> entries;
+    QStringList errors; // "第 3 行：…", for lines that say nothing usable
+    QString board;      // from the first comment line, when it names one
+};
+
+Set parse(const QByteArray& bytes);
+QByteArray format(const QString& board, const QList<Entry>& entries);
+
+// The libraries installed in a board, as a set: each with its version and, when an
+// install recorded it, the checksum of its archive.
+QList<Entry> fromBoard(const QString& thirdParty);
+
+enum class Kind
+{
+    Same,         // 一致
+    Missing,      // 缺少
+    OtherVersion, // 版本不同
+    Modified,     // 文件被修改
+    Extra         // 多余
+};
+
+struct Finding
+{
+    QString name;
+    Kind kind = Kind::Same;
+    QString installed; // version on the board
+    QString wanted;    // version of the set
+    QString detail;    // what was modified; "未记录文件" for a library without a record
+    // "一致", "缺少 2.3", "版本不同（本机 2.4，清单 2.3）", "文件被修改（…）", "多余"
+    QString text() const;
+    // "same", "missing", "other-version", "modified", "extra"
+    QString word() const;
+};
+
+// Each library of the set in the set's order, then what the board has beyond it.
+QList<Finding> check(const Set& set, const QString& thirdParty);
+bool matches(const QList<Finding>& findings);
+
+} // namespace classset

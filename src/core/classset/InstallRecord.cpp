@@ -1,0 +1,143 @@
+#include "classset/InstallRecord.h"
+
+#include "catalogue/Checksums.h"
+#include "host/BoardData.h"
+#include "locallibs/FolderTree.h"
+#include "settings/AtomicWrite.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace installrecord {
+namespace {
+
+constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
+
+// The regular files of a library folder, links never followed, sorted by path.
+QList<QFileInfo> filesOf(const QString& folder)
+{
+    QList<QFileInfo> files;
+    if (foldertree::isLink(folder))
+        return files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isSymLink())
+            files << info;
+    }
+    std::sort(files.begin(), files.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+        return a.filePath() < b.filePath();
+    });
+    return files;
+}
+
+QString join(const QStringList& names)
+{
+    constexpr int kNamed = 5;
+    QString text = names.mid(0, kNamed).join(QStringLiteral("、"));
+    if (names.size() > kNamed)
+        text += QStringLiteral(" 等 %1 个").arg(names.size());
+    return text;
+}
+
+} // namespace
+
+QString fileOf(const QString& thirdParty, const QString& library)
+{
+    return QDir(boarddata::folder(thirdParty))
+        .filePath(QStringLiteral("installed/") + library + QStringLiteral(".txt"));
+}
+
+QString write(const QString& thirdParty, const QString& library, const QString& version,
+              const QByteArray& archiveSha256)
+{
+    const QString folder = QDir(thirdParty).filePath(library);
+    QByteArray text = "version\t" + version.toUtf8() + "\narchive\t" + archiveSha256 + '\n';
+    for (const QFileInfo& info : filesOf(folder)) {
+        const QByteArray sha = checksums::sha256OfFile(info.filePath());
+        if (sha.isEmpty())
+            return QStringLiteral("无法读取 %1").arg(QDir::toNativeSeparators(info.filePath()));
+        text += "file\t" + QByteArray::number(info.size()) + '\t' +
+                QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\t' + sha + '\t' +
+                QDir(folder).relativeFilePath(info.filePath()).toUtf8() + '\n';
+    }
+    const QString path = fileOf(thirdParty, library);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !writeFileAtomically(path, text))
+        return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path));
+    return {};
+}
+
+std::optional<Record> read(const QString& thirdParty, const QString& library)
+{
+    QFile file(fileOf(thirdParty, library));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Record record;
+    bool versioned = false;
+    for (const QByteArray& line : file.read(kMaxRecordBytes).split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.value(0) == "version" && parts.size() == 2) {
+            record.version = QString::fromUtf8(parts[1]);
+            versioned = true;
+        } else if (parts.value(0) == "archive" && parts.size() == 2) {
+            record.archiveSha256 = parts[1];
+        } else if (parts.value(0) == "file" && parts.size() == 5) {
+            record.files.append({QString::fromUtf8(parts[4]), parts[1].toLongLong(),
+                                 parts[2].toLongLong(), parts[3]});
+        }
+    }
+    if (!versioned)
+        return std::nullopt;
+    return record;
+}
+
+void forget(const QString& thirdParty, const QString& library)
+{
+    QFile::remove(fileOf(thirdParty, library));
+}
+
+QString Drift::text() const
+{
+    QStringList parts;
+    if (!changed.isEmpty())
+        parts << join(changed) + QStringLiteral(" 被修改");
+    if (!missing.isEmpty())
+        parts << join(missing) + QStringLiteral(" 缺失");
+    if (!added.isEmpty())
+        parts << join(added) + QStringLiteral(" 多出");
+    return parts.join(QStringLiteral("；"));
+}
+
+Drift compare(const QString& thirdParty, const QString& library, const Record& record)
+{
+    Drift drift;
+    const QString folder = QDir(thirdParty).filePath(library);
+    QHash<QString, QFileInfo> present;
+    for (const QFileInfo& info : filesOf(folder))
+        present.insert(QDir(folder).relativeFilePath(info.filePath()), info);
+    for (const File& recorded : record.files) {
+        const auto found = present.constFind(recorded.path);
+        if (found == present.cend()) {
+            drift.missing << recorded.path;
+            continue;
+        }
+        const QFileInfo& info = *found;
+        const bool untouched = info.size() == recorded.size &&
+                               info.lastModified().toMSecsSinceEpoch() == recorded.mtimeMs;
+        if (!untouched && (info.size() != recorded.size ||
+                           checksums::sha256OfFile(info.filePath()) != recorded.sha256))
+            drift.changed << recorded.path;
+        present.remove(recorded.path);
+    }
+    QStringList added = present.keys();
+    added.sort();
+    drift.added = added;
+    return drift;
+}
+
+} // namespace installrecord
