@@ -7,6 +7,7 @@
 #include "KuBuild.h"
 #include "KuWithdraw.h"
 #include "catalogue/LibraryOps.h"
+#include "classset/ClassSet.h"
 #include "host/Holds.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDirIterator>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
@@ -146,6 +148,35 @@ struct Run
     QString err;
 };
 
+// A library server folder that corvalen-ku builds, and rebuilds as libraries are published.
+struct PublishedServer
+{
+    QTemporaryDir work;
+    QString source = work.filePath(QStringLiteral("src"));
+    QString out = work.filePath(QStringLiteral("server"));
+
+    PublishedServer()
+    {
+        testing::writeFile(source + QStringLiteral("/header.txt"),
+                           QStringLiteral("公告=x\n库更新=2026年12月10日\n").toUtf8());
+    }
+    bool publish(const QString& name, const QString& version, const QString& needs = QString())
+    {
+        testing::writeFile(source + QLatin1Char('/') + name + QStringLiteral("/readme.txt"),
+                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n%3")
+                                              .arg(name, version,
+                                                   needs.isEmpty() ? QString()
+                                                                   : QStringLiteral("依赖库=") + needs)));
+        testing::writeFile(source + QLatin1Char('/') + name + QLatin1Char('/') + name +
+                               QStringLiteral(".xml"),
+                           "<xml/>");
+        const ku::BuildResult built = ku::build(source, out);
+        if (!built.ok)
+            qWarning() << built.errors;
+        return built.ok;
+    }
+};
+
 } // namespace
 
 class TestCli : public QObject
@@ -182,6 +213,7 @@ private slots:
     void mirrorOfABoardAfterARollback();
     void kitServesAnotherMachine();
     void versionsHoldsAndWithdrawals();
+    void classSetExportCheckSync();
 
 private:
     Run run(const QStringList& arguments);
@@ -908,26 +940,11 @@ void TestCli::kitServesAnotherMachine()
 // line against a server folder that corvalen-ku built and rebuilt.
 void TestCli::versionsHoldsAndWithdrawals()
 {
-    QTemporaryDir work;
-    const QString source = work.filePath(QStringLiteral("src"));
-    const QString out = work.filePath(QStringLiteral("server"));
-    testing::writeFile(source + QStringLiteral("/header.txt"),
-                       QStringLiteral("公告=x\n库更新=2026年12月10日\n").toUtf8());
-    const auto publish = [&](const QString& name, const QString& version, const QString& needs) {
-        testing::writeFile(source + QLatin1Char('/') + name + QStringLiteral("/readme.txt"),
-                           testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n%3")
-                                              .arg(name, version,
-                                                   needs.isEmpty() ? QString()
-                                                                   : QStringLiteral("依赖库=") + needs)));
-        testing::writeFile(source + QLatin1Char('/') + name + QLatin1Char('/') + name +
-                               QStringLiteral(".xml"),
-                           "<xml/>");
-        const ku::BuildResult built = ku::build(source, out);
-        QVERIFY2(built.ok, qPrintable(built.errors.join('\n')));
-    };
-    publish(QStringLiteral("Led"), QStringLiteral("1.0"), QString());
-    publish(QStringLiteral("舵机"), QStringLiteral("1.0"), QString());
-    publish(QStringLiteral("舵机"), QStringLiteral("2.0"), QStringLiteral("Led"));
+    PublishedServer server;
+    const QString& out = server.out;
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    QVERIFY(server.publish(QStringLiteral("舵机"), QStringLiteral("1.0")));
+    QVERIFY(server.publish(QStringLiteral("舵机"), QStringLiteral("2.0"), QStringLiteral("Led")));
     m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(out));
     const QStringList board{QStringLiteral("--board"), QStringLiteral("uno")};
     const QString readme =
@@ -992,6 +1009,86 @@ void TestCli::versionsHoldsAndWithdrawals()
     r = run(QStringList{QStringLiteral("install"), QStringLiteral("舵机@3.0")} + board);
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QStringLiteral("失败\t舵机\t库服务器没有【舵机】的 3.0 版（有：1.0、2.0）\n"));
+}
+
+// A lesson's set exported from one board, checked on another, and the other made to match:
+// a dry run first, then the sync (versions up and down, a modified library reinstalled, an
+// extra one moved to the recycle folder), and a set the source cannot supply refused
+// before anything changes.
+void TestCli::classSetExportCheckSync()
+{
+    PublishedServer server;
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    QVERIFY(server.publish(QStringLiteral("舵机"), QStringLiteral("1.0")));
+    QVERIFY(server.publish(QStringLiteral("舵机"), QStringLiteral("2.0")));
+    QVERIFY(server.publish(QStringLiteral("Bus"), QStringLiteral("1.0")));
+    m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(server.out));
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno")};
+    const QStringList esp{QStringLiteral("--board"), QStringLiteral("esp32")};
+    // The teacher's board: 舵机 1.0 and Led.
+    QCOMPARE(run(QStringList{"install", QStringLiteral("舵机@1.0"), "Led"} + uno).status, 0);
+    const QString setFile = m_server.filePath(QStringLiteral("lesson.txt"));
+    Run r = run(QStringList{"set", "export", "--to", setFile} + uno);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("已导出\t%1\t2 个库\n").arg(QDir::toNativeSeparators(setFile)));
+    const classset::Set exported = classset::parse(testing::readFile(setFile));
+    QCOMPARE(exported.entries.size(), 2);
+    QCOMPARE(exported.entries[1].name + QLatin1Char('=') + exported.entries[1].version,
+             QStringLiteral("舵机=1.0"));
+    QCOMPARE(exported.entries[1].sha256, checksums::sha256OfFile(server.out + QStringLiteral("/舵机@1.0.zip")));
+    r = run(QStringList{"set", "check", setFile} + uno);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("Led\t一致\n舵机\t一致\n"));
+
+    // A student's board: 舵机 at 2.0, Led edited, Bus left from last term.
+    QCOMPARE(run(QStringList{"install", QStringLiteral("舵机"), "Led", "Bus"} + esp).status, 0);
+    const QString led = m_varnoa->thirdParty(QStringLiteral("esp32")) + QStringLiteral("/Led/Led.xml");
+    testing::writeFile(led, "<xml>mine</xml>");
+    r = run(QStringList{"set", "check", setFile, "--json"} + esp);
+    QCOMPARE(r.status, 1);
+    QStringList results;
+    for (const QJsonValue& v : QJsonDocument::fromJson(r.out.toUtf8()).array())
+        results << v.toObject().value("name").toString() + QLatin1Char(' ') +
+                       v.toObject().value("result").toString() + QLatin1Char(' ') +
+                       v.toObject().value("reason").toString();
+    QCOMPARE(results, (QStringList{QStringLiteral("Led modified 文件被修改（Led.xml 被修改）"),
+                                   QStringLiteral("舵机 other-version 版本不同（本机 2.0，清单 1.0）"),
+                                   QStringLiteral("Bus extra 多余（本机 1.0）")}));
+
+    r = run(QStringList{"set", "sync", setFile, "--prune", "--dry-run"} + esp);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("将重装\tLed\t1.0（Led.xml 被修改）\n将改版本\t舵机\t2.0 → 1.0\n"
+                                   "将移到回收站\tBus\t1.0\n"));
+    QCOMPARE(testing::readFile(led), QByteArray("<xml>mine</xml>"));
+
+    QTemporaryDir home; // the child's trash, never the user's
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    r = run(QStringList{"set", "sync", setFile, "--prune"} + esp);
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.endsWith(QStringLiteral("Led\t一致\n舵机\t一致\n")), qPrintable(r.out));
+    QCOMPARE(run(QStringList{"set", "check", setFile} + esp).status, 0);
+    QVERIFY(!QFileInfo::exists(m_varnoa->thirdParty(QStringLiteral("esp32")) + QStringLiteral("/Bus")));
+    // Moved to the trash or the recycle folder, not deleted.
+    QStringList kept;
+    for (const QString& root : {home.path(), m_program->folder()}) {
+        QDirIterator it(root, {QStringLiteral("Bus.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept << it.next();
+    }
+    QCOMPARE(kept.size(), 1);
+    // Held at the set's versions: an update does not move them.
+    QCOMPARE(holds::read(m_varnoa->thirdParty(QStringLiteral("esp32"))).value(QStringLiteral("舵机")),
+             QStringLiteral("1.0"));
+
+    // A version the source lacks: said first, nothing changed.
+    testing::writeFile(setFile, QStringLiteral("舵机 = 0.5\r\nLed = 1.0\r\n").toUtf8());
+    r = run(QStringList{"set", "sync", setFile} + esp);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("无法恢复\t舵机\t来源没有 0.5 版（有：2.0、1.0）\n"));
+    QCOMPARE(libraryops::installedVersion(m_varnoa->thirdParty(QStringLiteral("esp32")),
+                                          QStringLiteral("舵机")),
+             QStringLiteral("1.0"));
 }
 
 CORVALEN_TEST_MAIN(TestCli)

@@ -6,6 +6,8 @@
 #include "catalogue/InstallOperation.h"
 #include "catalogue/LibraryOps.h"
 #include "catalogue/Versions.h"
+#include "classset/ClassSet.h"
+#include "settings/AtomicWrite.h"
 #include "host/Holds.h"
 #include "catalogue/LibrarySession.h"
 #include "catalogue/Limits.h"
@@ -64,13 +66,24 @@ QString help()
                "时为该板卡\n"
                "                                 已安装的库）及其依赖库和示例的压缩包校验后复制\n"
                "  boards                         列出 Varnoa 安装中的板卡\n"
+               "  set export --board 板卡 [--to 文件]\n"
+               "                                 导出课堂清单：该板卡中的库、版本和压缩包校验值\n"
+               "  set check 清单 [--board 板卡]  按课堂清单检查板卡：一致、缺少、版本不同、\n"
+               "                                 文件被修改、多余；一致时退出码为 0，否则为 1\n"
+               "  set sync 清单 [--board 板卡] [--from 地址] [--prune] [--dry-run]\n"
+               "                                 按课堂清单恢复：安装缺少的库、改为清单的版本、\n"
+               "                                 重装被修改的库并锁定；--prune 把多余的库移到回收站；\n"
+               "                                 --dry-run 只列出要做的事\n"
                "选项：\n"
                "  --host 路径      Varnoa.exe 的路径（默认用设置文件中的路径）\n"
                "  --server 地址    库服务器地址或文件夹（默认用设置文件或程序中的地址）\n"
                "  --force          安装适用板卡不符的库；卸载其他库依赖的库；mirror --board：\n"
                "                   复制本机版本与库列表不同的库\n"
                "  --no-deps        不安装依赖库（mirror：不复制依赖库）\n"
-               "  --to 文件夹      mirror 写入的文件夹\n"
+               "  --to 文件夹      mirror 写入的文件夹；set export 写入的文件\n"
+               "  --from 地址      set sync 的来源：库服务器地址或离线库包文件夹（默认同 --server）\n"
+               "  --prune          set sync：把清单以外的库移到回收站\n"
+               "  --dry-run        set sync：只列出要做的事，不做改动\n"
                "  --json           结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
                "                   catalogue、held、versions、withdrawn、result、reason、\n"
                "                   dependencies）\n"
@@ -143,7 +156,10 @@ struct Options
     QString host;
     QString server;
     QString to;
+    QString from;
     bool force = false;
+    bool prune = false;
+    bool dryRun = false;
     bool noDeps = false;
     bool json = false;
     bool help = false;
@@ -223,8 +239,10 @@ public:
         : m_paths(programFolder), m_settings(m_paths.settingsFile()), m_options(options),
           m_out(out), m_err(err), m_library(m_network, m_paths)
     {
-        if (!options.server.isEmpty())
-            m_library.useServers(server::baseAddresses(options.server, QString()));
+        // set sync --from: the kit or server the board is restored from.
+        const QString servers = options.from.isEmpty() ? options.server : options.from;
+        if (!servers.isEmpty())
+            m_library.useServers(server::baseAddresses(servers, QString()));
         m_host = options.host.isEmpty() ? m_settings.read(keys::kVarnoa) : options.host;
     }
 
@@ -452,6 +470,186 @@ public:
         return problem.isEmpty() ? kOk : kSomeFailed;
     }
 
+    // set export: the board's libraries as a class set, to --to or standard output.
+    int exportSet()
+    {
+        if (!chosenBoardUsable())
+            return kUsage;
+        const QList<classset::Entry> entries = classset::fromBoard(thirdParty(m_options.board));
+        const QByteArray text = classset::format(m_options.board, entries);
+        if (m_options.to.isEmpty()) {
+            m_out << QString::fromUtf8(text.mid(3)).remove(QLatin1Char('\r'));
+            return kOk;
+        }
+        if (!writeFileAtomically(m_options.to, text)) {
+            m_err << "无法写入 " << QDir::toNativeSeparators(m_options.to)
+                  << "：请检查该文件夹的写入权限\n";
+            return kSomeFailed;
+        }
+        m_out << "已导出\t" << QDir::toNativeSeparators(m_options.to) << '\t' << entries.size()
+              << " 个库\n";
+        return kOk;
+    }
+
+    // set check / set sync: the board against a class set.
+    int classSet(const QString& file, bool sync)
+    {
+        QFile setFile(file);
+        if (!setFile.open(QIODevice::ReadOnly)) {
+            m_err << "无法读取课堂清单 " << QDir::toNativeSeparators(file) << "：" << setFile.errorString()
+                  << '\n';
+            return kUsage;
+        }
+        const classset::Set set = classset::parse(setFile.read(limits::kMaxCatalogueBytes));
+        if (!set.errors.isEmpty()) {
+            for (const QString& error : set.errors)
+                m_err << "课堂清单 " << QDir::toNativeSeparators(file) << " " << error << '\n';
+            return kUsage;
+        }
+        Options options = m_options;
+        if (options.board.isEmpty())
+            options.board = set.board;
+        if (options.board.isEmpty()) {
+            m_err << "请用 --board 指定板卡。\n";
+            return kUsage;
+        }
+        if (!hostUsable() || !boardUsable(options.board))
+            return kUsage;
+        const QString folder = thirdParty(options.board);
+        QList<classset::Finding> findings = classset::check(set, folder);
+        if (!sync) {
+            printFindings(findings, options.board);
+            return classset::matches(findings) ? kOk : kSomeFailed;
+        }
+        return syncToSet(set, findings, options.board);
+    }
+
+    void printFindings(const QList<classset::Finding>& findings, const QString& board)
+    {
+        if (m_options.json) {
+            QJsonArray array;
+            for (const classset::Finding& f : findings)
+                array.append(QJsonObject{{QStringLiteral("name"), f.name},
+                                         {QStringLiteral("board"), board},
+                                         {QStringLiteral("result"), f.word()},
+                                         {QStringLiteral("installed"), orNull(f.installed)},
+                                         {QStringLiteral("wanted"), orNull(f.wanted)},
+                                         {QStringLiteral("reason"), f.text()}});
+            m_out << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+            return;
+        }
+        for (const classset::Finding& f : findings)
+            m_out << f.name << '\t' << f.text() << '\n';
+        const qsizetype differing = std::count_if(findings.begin(), findings.end(),
+            [](const classset::Finding& f) { return f.kind != classset::Kind::Same; });
+        m_err << (differing == 0 ? QStringLiteral("板卡【%1】与课堂清单一致。").arg(board)
+                                 : QStringLiteral("板卡【%1】有 %2 个库与课堂清单不同。").arg(board).arg(differing))
+              << '\n';
+    }
+
+    int syncToSet(const classset::Set& set, const QList<classset::Finding>& findings,
+                  const QString& board)
+    {
+        QHash<QString, QByteArray> wantedSums;
+        for (const classset::Entry& entry : set.entries)
+            wantedSums.insert(entry.name.toLower(), entry.sha256);
+        QStringList names, plan, problems, extras;
+        QHash<QString, QString> chosen;
+        const bool needsSource = std::any_of(findings.begin(), findings.end(), [](const auto& f) {
+            return f.kind == classset::Kind::Missing || f.kind == classset::Kind::OtherVersion ||
+                   f.kind == classset::Kind::Modified;
+        });
+        if (needsSource && !fetchCatalogue())
+            return kUsage;
+        for (const classset::Finding& f : findings) {
+            if (f.kind == classset::Kind::Same)
+                continue;
+            if (f.kind == classset::Kind::Extra) {
+                if (m_options.prune) {
+                    extras << f.name;
+                    plan << QStringLiteral("移到回收站\t%1\t%2").arg(f.name, f.installed);
+                }
+                continue;
+            }
+            // What the source must supply, checked before anything changes.
+            const versions::Offer offer = versions::offer(m_library.catalogue(), f.name);
+            const QString archive = offer.archiveFor(f.name, f.wanted);
+            const QByteArray sum = wantedSums.value(f.name.toLower());
+            const auto& sums = m_library.accepted().sums;
+            if (!offer.offers(f.wanted)) {
+                problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
+                                .arg(f.name, f.wanted,
+                                     offer.all().isEmpty() ? QStringLiteral("无")
+                                                           : offer.all().join(QStringLiteral("、")));
+                continue;
+            }
+            if (!sum.isEmpty() && sums && sums->contains(archive) && sums->sha256.value(archive) != sum) {
+                problems << QStringLiteral("%1\t清单中 %2 版的校验值与来源的 %3 不同").arg(f.name, f.wanted, archive);
+                continue;
+            }
+            names << f.name;
+            chosen.insert(f.name.toLower(), f.wanted);
+            plan << (f.kind == classset::Kind::Missing ? QStringLiteral("安装\t%1\t%2").arg(f.name, f.wanted)
+                     : f.kind == classset::Kind::OtherVersion
+                         ? QStringLiteral("改版本\t%1\t%2 → %3").arg(f.name, f.installed, f.wanted)
+                         : QStringLiteral("重装\t%1\t%2（%3）").arg(f.name, f.wanted, f.detail));
+        }
+        if (!problems.isEmpty()) {
+            for (const QString& problem : problems)
+                m_out << "无法恢复\t" << problem << '\n';
+            m_err << "来源不能提供课堂清单中的这些版本，未做任何改动。\n";
+            return kSomeFailed;
+        }
+        for (const QString& step : plan)
+            m_out << (m_options.dryRun ? QStringLiteral("将") : QString()) << step << '\n';
+        if (m_options.dryRun || plan.isEmpty()) {
+            m_err << (plan.isEmpty() ? QStringLiteral("板卡【%1】与课堂清单一致，无需改动。").arg(board)
+                                     : QStringLiteral("（--dry-run：未做任何改动）"))
+                  << '\n';
+            return kOk;
+        }
+        const QString folder = thirdParty(board);
+        int failed = 0;
+        bool noPermission = false;
+        if (!names.isEmpty()) {
+            CliQuestions questions(m_options.force, m_err);
+            install::Job job{m_library.place(), m_host, board, names};
+            job.withDependencies = !m_options.noDeps;
+            job.versions = chosen;
+            for (const install::LibraryResult& result :
+                 install::run(m_network, job, m_library.accepted(), questions)) {
+                noPermission = noPermission || result.step == install::Step::Permission;
+                if (!result.ok) {
+                    ++failed;
+                    m_out << "失败\t" << result.name << '\t'
+                          << QString(result.reason).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+                }
+            }
+        }
+        for (const QString& name : extras) {
+            const libraryremoval::Result removed =
+                libraryremoval::remove(folder, name, m_paths.recycleFolder());
+            if (!removed.ok) {
+                ++failed;
+                m_out << "失败\t" << name << '\t' << removed.error << '\n';
+            }
+        }
+        // Synced libraries stay at the set's versions.
+        for (const classset::Entry& entry : set.entries) {
+            if (libraryops::installedVersion(folder, entry.name).value_or(QString()) == entry.version)
+                holds::set(folder, entry.name, entry.version);
+        }
+        const QList<classset::Finding> after = classset::check(set, folder);
+        printFindings(after, board);
+        if (noPermission)
+            return kNoPermission;
+        // Without --prune the libraries beyond the set stay, and are no failure.
+        const bool restored = std::all_of(after.begin(), after.end(), [](const classset::Finding& f) {
+            return f.kind == classset::Kind::Same || f.kind == classset::Kind::Extra;
+        });
+        return failed == 0 && restored ? kOk : kSomeFailed;
+    }
+
     int mirror(const QStringList& named)
     {
         if (!m_options.board.isEmpty() && (!hostUsable() || !boardUsable(m_options.board)))
@@ -667,13 +865,18 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     const QCommandLineOption hostOption(QStringLiteral("host"), {}, QStringLiteral("路径"));
     const QCommandLineOption serverOption(QStringLiteral("server"), {}, QStringLiteral("地址"));
     const QCommandLineOption toOption(QStringLiteral("to"), {}, QStringLiteral("文件夹"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), {}, QStringLiteral("地址"));
+    const QCommandLineOption pruneOption(QStringLiteral("prune"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     parser.addOptions({helpOption, versionOption, forceOption, noDepsOption, jsonOption,
-                       boardOption, hostOption, serverOption, toOption});
+                       boardOption, hostOption, serverOption, toOption, fromOption, pruneOption,
+                       dryRunOption});
     // An option's value may not be the next option: "--board --force" lacks its board.
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         const bool takesValue = a == QLatin1String("--board") || a == QLatin1String("--host") ||
-                                a == QLatin1String("--server") || a == QLatin1String("--to");
+                                a == QLatin1String("--server") || a == QLatin1String("--to") ||
+                                a == QLatin1String("--from");
         if (takesValue &&
             (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))) {
             err << "选项缺少值：" << a << '\n' << kSeeHelp;
@@ -700,6 +903,9 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     options.host = parser.value(hostOption);
     options.server = parser.value(serverOption);
     options.to = parser.value(toOption);
+    options.from = parser.value(fromOption);
+    options.prune = parser.isSet(pruneOption);
+    options.dryRun = parser.isSet(dryRunOption);
     const QStringList words = parser.positionalArguments();
     options.command = words.value(0);
     options.names = words.mid(1);
@@ -730,6 +936,17 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     }
     if (options.command == QLatin1String("rollback") && options.names.size() == 1)
         return session.rollback(options.names.first());
+    if (options.command == QLatin1String("set")) {
+        const QString verb = options.names.value(0);
+        if (verb == QLatin1String("export") && options.names.size() == 1)
+            return session.exportSet();
+        if ((verb == QLatin1String("check") || verb == QLatin1String("sync")) &&
+            options.names.size() == 2)
+            return session.classSet(options.names[1], verb == QLatin1String("sync"));
+        err << "set 的用法：set export --board 板卡 [--to 文件]、set check 清单、set sync 清单\n"
+            << kSeeHelp;
+        return kUsage;
+    }
     if ((options.command == QLatin1String("hold") || options.command == QLatin1String("unhold")) &&
         options.names.size() == 1)
         return session.hold(options.names.first(), options.command == QLatin1String("hold"));
