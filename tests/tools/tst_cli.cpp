@@ -8,6 +8,7 @@
 #include "KuWithdraw.h"
 #include "catalogue/LibraryOps.h"
 #include "classset/ClassSet.h"
+#include "classset/ClassSetActions.h"
 #include "host/Holds.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
@@ -22,10 +23,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDialog>
 #include <QDirIterator>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -214,6 +217,7 @@ private slots:
     void kitServesAnotherMachine();
     void versionsHoldsAndWithdrawals();
     void classSetExportCheckSync();
+    void classSetCheckAgreesAndRestores();
 
 private:
     Run run(const QStringList& arguments);
@@ -1089,6 +1093,78 @@ void TestCli::classSetExportCheckSync()
     QCOMPARE(libraryops::installedVersion(m_varnoa->thirdParty(QStringLiteral("esp32")),
                                           QStringLiteral("舵机")),
              QStringLiteral("1.0"));
+}
+
+// The window's 按课堂清单检查… says what `set check` says, line for line, and its
+// 按清单恢复 makes the board match as `set sync` does.
+void TestCli::classSetCheckAgreesAndRestores()
+{
+    PublishedServer published;
+    QVERIFY(published.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    QVERIFY(published.publish(QStringLiteral("舵机"), QStringLiteral("1.0")));
+    QVERIFY(published.publish(QStringLiteral("舵机"), QStringLiteral("2.0")));
+    testing::WindowFixture f;
+    for (const QString& file : QDir(published.out).entryList(QDir::Files))
+        f.server.serve(QLatin1Char('/') + file, testing::readFile(published.out + QLatin1Char('/') + file));
+    f.varnoa.addBoard(QStringLiteral("uno"));
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno"), QStringLiteral("--server"),
+                          f.server.base(), QStringLiteral("--host"), f.varnoa.exe()};
+    // The board: 舵机 2.0 and Led with a file changed; the set: 舵机 1.0, Led 1.0.
+    QCOMPARE(run(QStringList{"install", QStringLiteral("舵机"), "Led"} + uno).status, 0);
+    testing::writeFile(f.varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Led/Led.xml"), "<x/>");
+    const QString setFile = m_server.filePath(QStringLiteral("lesson.txt"));
+    testing::writeFile(setFile, testing::toGbk(QStringLiteral("舵机 = 1.0\r\nLed = 1.0\r\n")));
+    const Run checked = run(QStringList{"set", "check", setFile} + uno);
+    QCOMPARE(checked.status, 1);
+
+    f.form->Combo2->addItem(QStringLiteral("uno"));
+    f.form->Combo2->setCurrentText(QStringLiteral("uno"));
+    f.form->catalogue().setCatalogueUrl(f.server.base() + QStringLiteral("KU.txt"));
+    f.form->catalogue().refreshCatalogue();
+    testing::waitForCatalogue(*f.form);
+    testing::FakeFileDialog files;
+    files.choose(setFile);
+    f.form->jianchaQingdan->trigger();
+    QDialog* window = f.form->classSets().checkWindow();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("课堂清单检查：uno - Corvalen"));
+    auto* list = window->findChild<QListWidget*>();
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text().replace(QStringLiteral("："), QStringLiteral("\t")).section(QLatin1Char('\t'), 0, 0) +
+                     QLatin1Char('\t') + list->item(i)->text().section(QStringLiteral("："), 1);
+    QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked.out);
+    QVERIFY(list->accessibleDescription().startsWith(QStringLiteral("【uno】有 2 个库与课堂清单")));
+
+    // 按清单恢复, confirmed: both libraries as the set says, held there.
+    QPushButton* restore = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("按清单恢复"))
+            restore = button;
+    }
+    QVERIFY(restore && restore->isEnabled());
+    f.boxes.answer(platform::MsgAnswer::Ok);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    testing::waitForInstall(*f.form);
+    QVERIFY2(f.boxes.texts().contains(QStringLiteral(
+                 "按课堂清单恢复【uno】：\n改版本 舵机 2.0 → 1.0\n重装 Led 1.0（Led.xml 被修改）")),
+             qPrintable(f.boxes.texts().join('|')));
+    QTRY_VERIFY_WITH_TIMEOUT(list->item(0)->text() == QStringLiteral("舵机：一致"), 10000);
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Led：一致"));
+    QVERIFY(!restore->isEnabled());
+    QCOMPARE(run(QStringList{"set", "check", setFile} + uno).status, 0);
+    QCOMPARE(holds::read(f.varnoa.thirdParty(QStringLiteral("uno"))).value(QStringLiteral("舵机")),
+             QStringLiteral("1.0"));
+
+    // 导出课堂清单… writes what `set export` writes.
+    window->close();
+    f.boxes.clear();
+    files.choose(m_server.path());
+    f.form->daochuQingdan->trigger();
+    const QString exported = QDir::toNativeSeparators(m_server.filePath(QStringLiteral("课堂清单-uno.txt")));
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("已导出课堂清单：%1（2 个库）").arg(exported)});
+    const Run cli = run(QStringList{"set", "export"} + uno);
+    QCOMPARE(QString::fromUtf8(testing::readFile(exported).mid(3)).remove(QLatin1Char('\r')), cli.out);
 }
 
 CORVALEN_TEST_MAIN(TestCli)

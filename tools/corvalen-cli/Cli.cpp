@@ -550,72 +550,33 @@ public:
     int syncToSet(const classset::Set& set, const QList<classset::Finding>& findings,
                   const QString& board)
     {
-        QHash<QString, QByteArray> wantedSums;
-        for (const classset::Entry& entry : set.entries)
-            wantedSums.insert(entry.name.toLower(), entry.sha256);
-        QStringList names, plan, problems, extras;
-        QHash<QString, QString> chosen;
-        const bool needsSource = std::any_of(findings.begin(), findings.end(), [](const auto& f) {
-            return f.kind == classset::Kind::Missing || f.kind == classset::Kind::OtherVersion ||
-                   f.kind == classset::Kind::Modified;
-        });
-        if (needsSource && !fetchCatalogue())
+        if (classset::needsSource(findings) && !fetchCatalogue())
             return kUsage;
-        for (const classset::Finding& f : findings) {
-            if (f.kind == classset::Kind::Same)
-                continue;
-            if (f.kind == classset::Kind::Extra) {
-                if (m_options.prune) {
-                    extras << f.name;
-                    plan << QStringLiteral("移到回收站\t%1\t%2").arg(f.name, f.installed);
-                }
-                continue;
-            }
-            // What the source must supply, checked before anything changes.
-            const versions::Offer offer = versions::offer(m_library.catalogue(), f.name);
-            const QString archive = offer.archiveFor(f.name, f.wanted);
-            const QByteArray sum = wantedSums.value(f.name.toLower());
-            const auto& sums = m_library.accepted().sums;
-            if (!offer.offers(f.wanted)) {
-                problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
-                                .arg(f.name, f.wanted,
-                                     offer.all().isEmpty() ? QStringLiteral("无")
-                                                           : offer.all().join(QStringLiteral("、")));
-                continue;
-            }
-            if (!sum.isEmpty() && sums && sums->contains(archive) && sums->sha256.value(archive) != sum) {
-                problems << QStringLiteral("%1\t清单中 %2 版的校验值与来源的 %3 不同").arg(f.name, f.wanted, archive);
-                continue;
-            }
-            names << f.name;
-            chosen.insert(f.name.toLower(), f.wanted);
-            plan << (f.kind == classset::Kind::Missing ? QStringLiteral("安装\t%1\t%2").arg(f.name, f.wanted)
-                     : f.kind == classset::Kind::OtherVersion
-                         ? QStringLiteral("改版本\t%1\t%2 → %3").arg(f.name, f.installed, f.wanted)
-                         : QStringLiteral("重装\t%1\t%2（%3）").arg(f.name, f.wanted, f.detail));
-        }
-        if (!problems.isEmpty()) {
-            for (const QString& problem : problems)
+        const classset::SyncPlan plan = classset::planSync(
+            set, findings, m_library.catalogue(), m_library.accepted().sums, m_options.prune);
+        if (!plan.problems.isEmpty()) {
+            for (const QString& problem : plan.problems)
                 m_out << "无法恢复\t" << problem << '\n';
             m_err << "来源不能提供课堂清单中的这些版本，未做任何改动。\n";
             return kSomeFailed;
         }
-        for (const QString& step : plan)
+        for (const QString& step : plan.steps)
             m_out << (m_options.dryRun ? QStringLiteral("将") : QString()) << step << '\n';
-        if (m_options.dryRun || plan.isEmpty()) {
-            m_err << (plan.isEmpty() ? QStringLiteral("板卡【%1】与课堂清单一致，无需改动。").arg(board)
-                                     : QStringLiteral("（--dry-run：未做任何改动）"))
+        if (m_options.dryRun || plan.steps.isEmpty()) {
+            m_err << (plan.steps.isEmpty()
+                          ? QStringLiteral("板卡【%1】与课堂清单一致，无需改动。").arg(board)
+                          : QStringLiteral("（--dry-run：未做任何改动）"))
                   << '\n';
             return kOk;
         }
         const QString folder = thirdParty(board);
         int failed = 0;
         bool noPermission = false;
-        if (!names.isEmpty()) {
+        if (!plan.install.isEmpty()) {
             CliQuestions questions(m_options.force, m_err);
-            install::Job job{m_library.place(), m_host, board, names};
+            install::Job job{m_library.place(), m_host, board, plan.install};
             job.withDependencies = !m_options.noDeps;
-            job.versions = chosen;
+            job.versions = plan.versions;
             for (const install::LibraryResult& result :
                  install::run(m_network, job, m_library.accepted(), questions)) {
                 noPermission = noPermission || result.step == install::Step::Permission;
@@ -626,7 +587,7 @@ public:
                 }
             }
         }
-        for (const QString& name : extras) {
+        for (const QString& name : plan.prune) {
             const libraryremoval::Result removed =
                 libraryremoval::remove(folder, name, m_paths.recycleFolder());
             if (!removed.ok) {
@@ -635,19 +596,12 @@ public:
             }
         }
         // Synced libraries stay at the set's versions.
-        for (const classset::Entry& entry : set.entries) {
-            if (libraryops::installedVersion(folder, entry.name).value_or(QString()) == entry.version)
-                holds::set(folder, entry.name, entry.version);
-        }
+        classset::holdAtSetVersions(set, folder);
         const QList<classset::Finding> after = classset::check(set, folder);
         printFindings(after, board);
         if (noPermission)
             return kNoPermission;
-        // Without --prune the libraries beyond the set stay, and are no failure.
-        const bool restored = std::all_of(after.begin(), after.end(), [](const classset::Finding& f) {
-            return f.kind == classset::Kind::Same || f.kind == classset::Kind::Extra;
-        });
-        return failed == 0 && restored ? kOk : kSomeFailed;
+        return failed == 0 && classset::restored(after) ? kOk : kSomeFailed;
     }
 
     int mirror(const QStringList& named)

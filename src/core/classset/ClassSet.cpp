@@ -1,6 +1,8 @@
 #include "classset/ClassSet.h"
 
+#include "catalogue/Versions.h"
 #include "classset/InstallRecord.h"
+#include "host/Holds.h"
 #include "host/Folders.h"
 #include "settings/TextCodec.h"
 
@@ -199,6 +201,73 @@ QList<Finding> check(const Set& set, const QString& thirdParty)
         findings << extra;
     }
     return findings;
+}
+
+bool restored(const QList<Finding>& findings)
+{
+    return std::all_of(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.kind == Kind::Same || f.kind == Kind::Extra;
+    });
+}
+
+bool needsSource(const QList<Finding>& findings)
+{
+    return std::any_of(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.kind == Kind::Missing || f.kind == Kind::OtherVersion || f.kind == Kind::Modified;
+    });
+}
+
+SyncPlan planSync(const Set& set, const QList<Finding>& findings,
+                  const catalogue::Catalogue& catalogue,
+                  const std::optional<checksums::List>& sums, bool prune)
+{
+    SyncPlan plan;
+    QHash<QString, QByteArray> wantedSums;
+    for (const Entry& entry : set.entries)
+        wantedSums.insert(entry.name.toLower(), entry.sha256);
+    for (const Finding& f : findings) {
+        if (f.kind == Kind::Same)
+            continue;
+        if (f.kind == Kind::Extra) {
+            if (prune) {
+                plan.prune << f.name;
+                plan.steps << QStringLiteral("移到回收站\t%1\t%2").arg(f.name, f.installed);
+            }
+            continue;
+        }
+        // What the source must supply, checked before anything changes.
+        const versions::Offer offer = versions::offer(catalogue, f.name);
+        const QString archive = offer.archiveFor(f.name, f.wanted);
+        const QByteArray sum = wantedSums.value(f.name.toLower());
+        if (!offer.offers(f.wanted)) {
+            plan.problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
+                                 .arg(f.name, f.wanted,
+                                      offer.all().isEmpty() ? QStringLiteral("无")
+                                                            : offer.all().join(QStringLiteral("、")));
+            continue;
+        }
+        if (!sum.isEmpty() && sums && sums->contains(archive) && sums->sha256.value(archive) != sum) {
+            plan.problems << QStringLiteral("%1\t清单中 %2 版的校验值与来源的 %3 不同")
+                                 .arg(f.name, f.wanted, archive);
+            continue;
+        }
+        plan.install << f.name;
+        plan.versions.insert(f.name.toLower(), f.wanted);
+        plan.steps << (f.kind == Kind::Missing
+                           ? QStringLiteral("安装\t%1\t%2").arg(f.name, f.wanted)
+                       : f.kind == Kind::OtherVersion
+                           ? QStringLiteral("改版本\t%1\t%2 → %3").arg(f.name, f.installed, f.wanted)
+                           : QStringLiteral("重装\t%1\t%2（%3）").arg(f.name, f.wanted, f.detail));
+    }
+    return plan;
+}
+
+void holdAtSetVersions(const Set& set, const QString& thirdParty)
+{
+    for (const Entry& entry : set.entries) {
+        if (libraryops::installedVersion(thirdParty, entry.name).value_or(QString()) == entry.version)
+            holds::set(thirdParty, entry.name, entry.version);
+    }
 }
 
 bool matches(const QList<Finding>& findings)

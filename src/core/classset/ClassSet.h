@@ -1,6 +1,11 @@
 #pragma once
 
+#include "catalogue/Catalogue.h"
+#include "catalogue/Checksums.h"
 #include "catalogue/LibraryOps.h"
+
+#include <QHash>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
@@ -67,5 +72,26 @@ struct Finding
 // Each library of the set in the set's order, then what the board has beyond it.
 QList<Finding> check(const Set& set, const QString& thirdParty);
 bool matches(const QList<Finding>& findings);
+// True when every library of the set is as the set says (libraries beyond it may stay).
+bool restored(const QList<Finding>& findings);
+
+// What making a board match a set takes, decided before anything changes.
+struct SyncPlan
+{
+    QStringList steps;   // "安装\tLed\t1.0", "改版本\t舵机\t2.0 → 1.0", "重装\t…", "移到回收站\t…"
+    QStringList install; // libraries to install, each at its version in `versions`
+    QHash<QString, QString> versions; // lower-case name -> version
+    QStringList prune;    // libraries to move to the recycle folder
+    QStringList problems; // "舵机\t来源没有 0.5 版（有：2.0、1.0）": nothing may be done
+};
+// `catalogue` and `sums` are the source's (a server or a kit); with `prune`, the libraries
+// beyond the set go.
+SyncPlan planSync(const Set& set, const QList<Finding>& findings,
+                  const catalogue::Catalogue& catalogue,
+                  const std::optional<checksums::List>& sums, bool prune);
+// Holds every library of the set that the board has at the set's version there.
+void holdAtSetVersions(const Set& set, const QString& thirdParty);
+// True when a plan needs the source's catalogue (something is installed).
+bool needsSource(const QList<Finding>& findings);
 
 } // namespace classset

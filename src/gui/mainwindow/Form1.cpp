@@ -3,6 +3,7 @@
 #include "catalogue/LibraryListModel.h"
 #include "catalogue/LibraryManager.h"
 #include "catalogue/OfflineKit.h"
+#include "classset/ClassSetActions.h"
 #include "catalogue/ServerAddressDialog.h"
 
 #include "catalogue/ServerAddress.h"
@@ -81,6 +82,7 @@ void Form1::makeHandlers()
         m_state,
         LibraryManager::Controls{List2, SearchBox, OnlyUpdatable, NoMatch, UpdatableCount, Frame6});
     m_offlineKit = std::make_unique<OfflineKit>(m_state);
+    m_classSets = std::make_unique<ClassSetActions>(m_state);
 }
 
 void Form1::load(startup::BoardListing listing)
@@ -165,6 +167,8 @@ void Form1::connectHandlers()
             [this] { m_libraryInfo->versionChosen(); });
     connect(wangluoku, &QAction::triggered, this, [this] { m_catalogue->wangluoku_Click(); });
     connect(lixianbao, &QAction::triggered, this, [this] { lixianbao_Click(); });
+    connect(daochuQingdan, &QAction::triggered, this, [this] { m_classSets->exportSet(); });
+    connect(jianchaQingdan, &QAction::triggered, this, [this] { m_classSets->checkSet(); });
     connect(kuDizhi, &QAction::triggered, this, [this] { editServerAddresses(); });
     connect(&Timer1, &QTimer::timeout, this, [this] { m_catalogue->Timer1_Timer(); });
 

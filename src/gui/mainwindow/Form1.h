@@ -36,6 +36,7 @@ class Skins;
 class Examples;
 class LibraryManager;
 class OfflineKit;
+class ClassSetActions;
 
 // The main window: it makes the controls, hands each handler its own, and connects them;
 // the handlers share the facts of the window through WindowState. The behaviour behind
@@ -79,6 +80,7 @@ public:
     CatalogueActions& catalogue() { return *m_catalogue; }
     LibraryInfoPanel& libraryInfo() { return *m_libraryInfo; }
     NetworkInstall& networkInstall() { return *m_networkInstall; }
+    ClassSetActions& classSets() { return *m_classSets; }
     BoardLibraries& boardLibraries() { return *m_boardLibraries; }
     LocalInstall& localInstall() { return *m_localInstall; }
     Openers& openers() { return *m_openers; }
@@ -96,6 +98,8 @@ public:
     QAction* bendiku = nullptr;
     QAction* wangluoku = nullptr;
     QAction* lixianbao = nullptr; // "制作离线库包…"
+    QAction* daochuQingdan = nullptr;  // "导出课堂清单…"
+    QAction* jianchaQingdan = nullptr; // "按课堂清单检查…"
     QAction* bangzhu = nullptr;
     QAction* guanyu = nullptr;
 
@@ -236,4 +240,5 @@ private:
     std::unique_ptr<Examples> m_examples;
     std::unique_ptr<LibraryManager> m_libraryManager;
     std::unique_ptr<OfflineKit> m_offlineKit;
+    std::unique_ptr<ClassSetActions> m_classSets;
 };

@@ -344,6 +344,8 @@ void Form1::buildMenus()
     bendiku = gongneng->addAction(QStringLiteral("刷新本地库"));
     wangluoku = gongneng->addAction(QStringLiteral("刷新网络库"));
     lixianbao = gongneng->addAction(QStringLiteral("制作离线库包…"));
+    daochuQingdan = gongneng->addAction(QStringLiteral("导出课堂清单…"));
+    jianchaQingdan = gongneng->addAction(QStringLiteral("按课堂清单检查…"));
     bangzhu = menuBar()->addAction(QStringLiteral("帮助"));
     guanyu = menuBar()->addAction(QStringLiteral("关于"));
 }
