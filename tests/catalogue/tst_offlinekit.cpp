@@ -119,10 +119,13 @@ void TestOfflineKit::makesAKit_data()
         << "" << 0 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
         << "已复制 5 个文件，0 个未变。\n已复制：Alpha.zip、Beta.zip、blink01.zip、"
            "KU.txt、KU.sha256\n以下文件未复制：\nTampered.zip（";
+    // With the board's class set, for set sync from the kit.
     QTest::newRow("the board's, with what they need")
-        << "uno" << 1 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
-        << "已复制 5 个文件，0 个未变。\n已复制：Alpha.zip、Beta.zip、blink01.zip、KU.txt、"
-           "KU.sha256\n在其他电脑上";
+        << "uno" << 1
+        << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip",
+                       QStringLiteral("课堂清单-uno.txt")}
+        << "已复制 6 个文件，0 个未变。\n已复制：Alpha.zip、Beta.zip、blink01.zip、KU.txt、"
+           "KU.sha256、课堂清单-uno.txt\n在其他电脑上";
     QTest::newRow("board chosen, all wanted")
         << "uno" << 0 << QStringList{"Alpha.zip", "Beta.zip", "KU.sha256", "KU.txt", "blink01.zip"}
         << "以下文件未复制：\nTampered.zip（";
@@ -163,7 +166,7 @@ void TestOfflineKit::rerunCopiesNothing()
         f.boxes.answer(platform::MsgAnswer::Yes);
         f.make(QStringLiteral("uno"));
     }
-    QVERIFY2(f.boxes.texts().last().contains(QStringLiteral("已复制 0 个文件，4 个未变。")),
+    QVERIFY2(f.boxes.texts().last().contains(QStringLiteral("已复制 0 个文件，5 个未变。")),
              qPrintable(f.boxes.texts().last()));
     QCOMPARE(f.server.hits(QStringLiteral("/Alpha.zip")), 1);
 }
@@ -189,7 +192,8 @@ void TestOfflineKit::askedForEachDifferentVersion_data()
     QTest::newRow("no: left out") << false;
 }
 
-// After a rollback of Beta to 0.9, a kit of the board would carry 1.0: the teacher is asked.
+// After a rollback of Beta to 0.9 that the server no longer holds, a kit of the board could
+// only carry 1.0: the teacher is asked.
 void TestOfflineKit::askedForEachDifferentVersion()
 {
     QFETCH(bool, copy);
@@ -200,7 +204,8 @@ void TestOfflineKit::askedForEachDifferentVersion()
     f.boxes.answer(copy ? platform::MsgAnswer::Yes : platform::MsgAnswer::No);
     f.make(QStringLiteral("uno"));
     QCOMPARE(f.boxes.texts().value(1),
-             QStringLiteral("Beta：本机 0.9，离线库包中将是 1.0，仍要复制吗？"));
+             QStringLiteral("Beta：本机 0.9，库服务器已不再提供这个版本，离线库包中将是 1.0，"
+                            "仍要复制吗？"));
     QCOMPARE(f.boxes.shown()[1].defaultButton, platform::MsgAnswer::No);
     QCOMPARE(f.kitFiles().contains(QStringLiteral("Beta.zip")), copy);
     QVERIFY(f.kitFiles().contains(QStringLiteral("Alpha.zip"))); // what Beta needs

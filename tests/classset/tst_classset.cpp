@@ -126,6 +126,7 @@ void TestClassSet::differences()
         const QDateTime time = QFileInfo(script).lastModified();
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.write("Blockly.y = 1;");
+        QVERIFY(file.flush()); // written before the time is put back, not at close
         QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
     }
     const classset::Set set = classset::parse(line.toUtf8());

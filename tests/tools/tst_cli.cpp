@@ -218,6 +218,7 @@ private slots:
     void versionsHoldsAndWithdrawals();
     void classSetExportCheckSync();
     void classSetCheckAgreesAndRestores();
+    void kitCarriesTheBoardsVersions();
 
 private:
     Run run(const QStringList& arguments);
@@ -817,7 +818,8 @@ void TestCli::mirror_data()
                                   QStringLiteral("已复制\tblink01.zip\n已复制\t舵机.zip\n");
     QTest::newRow("a board's libraries")
         << QStringList{"--board", "uno"} << 0
-        << catalogueFiles + QStringLiteral("已复制\tLed.zip\n已复制\tblink01.zip\n");
+        << catalogueFiles +
+               QStringLiteral("已复制\tLed.zip\n已复制\tblink01.zip\n已复制\t课堂清单-uno.txt\n");
     QTest::newRow("unknown name") << QStringList{"Nope"} << 1
                                   << QStringLiteral("失败\tNope.zip\t库列表中没有这个库\n") +
                                          catalogueFiles + QStringLiteral("已复制\tblink01.zip\n");
@@ -860,11 +862,13 @@ void TestCli::mirrorOfABoardAfterARollback_data()
     QTest::addColumn<QString>("led"); // the line about Led.zip
     QTest::newRow("left out, named")
         << false << 1
-        << QStringLiteral("失败\tLed.zip\tLed：本机 0.9，离线库包中将是 1.0，未复制（用 --force 仍可复制）");
+        << QStringLiteral("失败\tLed.zip\tLed：本机 0.9，库服务器已不再提供这个版本，离线库包中将是 1.0，"
+                          "未复制（用 --force 仍可复制）");
     QTest::newRow("--force copies the catalogue's") << true << 0 << QStringLiteral("已复制\tLed.zip");
 }
 
-// Led was rolled back to 0.9 on this board; a kit of the board would carry 1.0.
+// Led was rolled back to 0.9 on this board, a version the server does not hold: a kit of
+// the board could only carry 1.0.
 void TestCli::mirrorOfABoardAfterARollback()
 {
     QFETCH(bool, force);
@@ -1165,6 +1169,36 @@ void TestCli::classSetCheckAgreesAndRestores()
     QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("已导出课堂清单：%1（2 个库）").arg(exported)});
     const Run cli = run(QStringList{"set", "export"} + uno);
     QCOMPARE(QString::fromUtf8(testing::readFile(exported).mid(3)).remove(QLatin1Char('\r')), cli.out);
+}
+
+// After a rollback, a kit of the board holds the version rolled back to (the server keeps
+// it) and the board's set; another PC is restored from the kit alone, with no server.
+void TestCli::kitCarriesTheBoardsVersions()
+{
+    PublishedServer server;
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("0.9")));
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(server.out));
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno")};
+    QCOMPARE(run(QStringList{"install", "Led"} + uno).status, 0);
+    QCOMPARE(run(QStringList{"update"} + uno).status, 0);
+    QCOMPARE(run(QStringList{"install", "Led@0.9"} + uno).status, 0); // the lesson's version
+    const QString kit = m_server.filePath(QStringLiteral("kit"));
+    Run r = run(QStringList{"mirror", "--to", kit} + uno);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("已复制\tLed@0.9.zip\n")), qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("离线库包中的库：Led 0.9")), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(kit + QStringLiteral("/Led.zip")));
+    const QString setFile = kit + QStringLiteral("/课堂清单-uno.txt");
+    QCOMPARE(classset::parse(testing::readFile(setFile)).entries.value(0).version, QStringLiteral("0.9"));
+
+    // Another PC, no server: the kit and its set restore it.
+    m_program->setSetting(QStringLiteral("kuDizhi"), QStringLiteral("http://127.0.0.1:9/"));
+    r = run({"set", "sync", setFile, "--from", kit, "--board", "esp32"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith(QStringLiteral("安装\tLed\t0.9\n")), qPrintable(r.out));
+    QCOMPARE(libraryops::installedVersion(m_varnoa->thirdParty(QStringLiteral("esp32")), QStringLiteral("Led")),
+             QStringLiteral("0.9"));
 }
 
 CORVALEN_TEST_MAIN(TestCli)

@@ -619,27 +619,44 @@ public:
         for (const QString& name : unknown)
             results << kit::FileResult{name + QStringLiteral(".zip"), kit::Outcome::Failed,
                                        QStringLiteral("库列表中没有这个库")};
-        // A board's library installed at another version than the kit would carry is left
-        // out, unless --force.
-        QStringList chosen = libraries;
-        if (!m_options.board.isEmpty() && !m_options.force) {
-            for (const kit::VersionDifference& difference : kit::versionDifferences(
-                     m_library.catalogue(), libraries, thirdParty(m_options.board))) {
-                chosen.removeAll(difference.library);
+        // A kit of a board carries the versions installed there; a version the server no
+        // longer holds is named and left out, unless --force (then the current one).
+        QStringList files = kit::archiveFiles(m_library.catalogue(), libraries);
+        if (!m_options.board.isEmpty()) {
+            const kit::BoardArchives board =
+                kit::boardArchives(m_library.catalogue(), libraries, thirdParty(m_options.board));
+            files = board.files;
+            for (const kit::VersionDifference& difference : board.unavailable) {
+                if (m_options.force) {
+                    files.prepend(versions::archiveName(difference.library));
+                    continue;
+                }
                 results << kit::FileResult{difference.library + QStringLiteral(".zip"),
                                            kit::Outcome::Failed,
                                            kit::describe(difference) +
                                                QStringLiteral("，未复制（用 --force 仍可复制）")};
             }
+            if (!board.described.isEmpty())
+                m_err << "离线库包中的库：" << board.described.join(QStringLiteral("、")) << '\n';
         }
         kit::Hooks hooks;
         CliQuestions progress(false, m_err);
         hooks.download = [&](http::Transfer& transfer, const QString& file) {
             return progress.download(transfer, file.chopped(4));
         };
-        results << kit::make(m_network, m_library.place(), m_library.accepted(),
-                             kit::archiveFiles(m_library.catalogue(), chosen), m_options.to,
-                             hooks);
+        results << kit::make(m_network, m_library.place(), m_library.accepted(), files,
+                             m_options.to, hooks);
+        // The board's class set goes with its kit: `set sync` restores a PC from both.
+        if (!m_options.board.isEmpty() && QFileInfo(m_options.to).isDir()) {
+            bool changed = false;
+            const QString problem = classset::writeIntoKit(
+                m_options.to, m_options.board, thirdParty(m_options.board), &changed);
+            results << kit::FileResult{classset::fileName(m_options.board),
+                                       !problem.isEmpty() ? kit::Outcome::Failed
+                                       : changed          ? kit::Outcome::Copied
+                                                          : kit::Outcome::Unchanged,
+                                       problem};
+        }
         int failed = 0;
         QList<Row> rows;
         for (const kit::FileResult& file : results) {

@@ -1,5 +1,7 @@
 #include "catalogue/Mirror.h"
 
+#include "catalogue/Versions.h"
+
 #include "catalogue/CatalogueParser.h"
 #include "catalogue/Checksums.h"
 #include "catalogue/Dependencies.h"
@@ -196,22 +198,32 @@ QStringList archiveFiles(const catalogue::Catalogue& catalogue, const QStringLis
     return files;
 }
 
-QList<VersionDifference> versionDifferences(const catalogue::Catalogue& catalogue,
-                                           const QStringList& libraries, const QString& thirdParty)
+BoardArchives boardArchives(const catalogue::Catalogue& catalogue, const QStringList& libraries,
+                            const QString& thirdParty)
 {
-    QList<VersionDifference> differences;
+    BoardArchives chosen;
     for (const QString& library : libraries) {
+        const versions::Offer offer = versions::offer(catalogue, library);
         const auto installed = libraryops::installedVersion(thirdParty, library);
-        const QString inKit = catalogue.value(library, QStringLiteral("库版本"));
-        if (installed && !inKit.isEmpty() && *installed != inKit)
-            differences.append({library, *installed, inKit});
+        const QString version = installed && !installed->isEmpty() ? *installed : offer.current;
+        if (!offer.offers(version)) {
+            chosen.unavailable.append({library, version, offer.current});
+            continue;
+        }
+        chosen.described << library + QLatin1Char(' ') + version;
+        chosen.files << offer.archiveFor(library, version);
     }
-    return differences;
+    // The examples, as a kit of named libraries has them.
+    for (const QString& file : archiveFiles(catalogue, {})) {
+        if (!chosen.files.contains(file, Qt::CaseInsensitive))
+            chosen.files << file;
+    }
+    return chosen;
 }
 
 QString describe(const VersionDifference& difference)
 {
-    return QStringLiteral("%1：本机 %2，离线库包中将是 %3")
+    return QStringLiteral("%1：本机 %2，库服务器已不再提供这个版本，离线库包中将是 %3")
         .arg(difference.library, difference.installed, difference.inKit);
 }
 

@@ -50,20 +50,29 @@ struct Hooks
     std::function<bool(int index, int total, const QString& file)> starting;
 };
 
-// A library installed in the board at another version than the kit will hold (the
-// catalogue's): after a rollback, a kit of the board would otherwise carry the version
-// that was rolled back.
+// A library installed in the board at a version the server no longer holds: a kit of the
+// board could only carry another one (the catalogue's current version).
 struct VersionDifference
 {
     QString library;
     QString installed;
     QString inKit;
 };
-QList<VersionDifference> versionDifferences(const catalogue::Catalogue& catalogue,
-                                           const QStringList& libraries,
-                                           const QString& thirdParty);
-// "舵机驱动：本机 2.3，离线库包中将是 2.4"
+// "舵机驱动：本机 2.3，库服务器已不再提供这个版本，离线库包中将是 2.4"
 QString describe(const VersionDifference& difference);
+
+// A kit of a board carries exactly the versions installed there: "<name>.zip" for a library
+// at the catalogue's current version (or not installed: a dependency), "<name>@<version>.zip"
+// for one at an older version the server holds; a version it does not hold is named in
+// `unavailable` and its library left out. Then the shared examples.
+struct BoardArchives
+{
+    QStringList files;
+    QStringList described; // "舵机驱动 2.3" for each library carried, in order
+    QList<VersionDifference> unavailable;
+};
+BoardArchives boardArchives(const catalogue::Catalogue& catalogue, const QStringList& libraries,
+                            const QString& thirdParty);
 
 // Copies `files` into `folder` (made when missing), each downloaded into the archive
 // folder, checked against the accepted checksums and written under a temporary name; a

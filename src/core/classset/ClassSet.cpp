@@ -4,7 +4,11 @@
 #include "classset/InstallRecord.h"
 #include "host/Holds.h"
 #include "host/Folders.h"
+#include "settings/AtomicWrite.h"
 #include "settings/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -117,6 +121,27 @@ QList<Entry> fromBoard(const QString& thirdParty)
         entries << entry;
     }
     return entries;
+}
+
+QString fileName(const QString& board)
+{
+    return QStringLiteral("课堂清单-%1.txt").arg(board);
+}
+
+QString writeIntoKit(const QString& kitFolder, const QString& board, const QString& thirdParty,
+                     bool* changed)
+{
+    const QString path = QDir(kitFolder).filePath(fileName(board));
+    const QByteArray text = format(board, fromBoard(thirdParty));
+    *changed = false;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.read(text.size() + 1) == text)
+        return {};
+    existing.close();
+    if (!writeFileAtomically(path, text))
+        return QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(path));
+    *changed = true;
+    return {};
 }
 
 QString Finding::text() const

@@ -47,6 +47,12 @@ QByteArray format(const QString& board, const QList<Entry>& entries);
 // install recorded it, the checksum of its archive.
 QList<Entry> fromBoard(const QString& thirdParty);
 
+// Writes the board's set into a kit folder as "课堂清单-<board>.txt" (left as it is when
+// it already says the same). Empty when written or unchanged, else why not; `changed` tells.
+QString fileName(const QString& board);
+QString writeIntoKit(const QString& kitFolder, const QString& board, const QString& thirdParty,
+                     bool* changed);
+
 enum class Kind
 {
     Same,         // 一致

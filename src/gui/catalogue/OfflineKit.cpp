@@ -1,5 +1,8 @@
 #include "catalogue/OfflineKit.h"
 
+#include "catalogue/Versions.h"
+#include "classset/ClassSet.h"
+
 #include "catalogue/Dependencies.h"
 #include "catalogue/InstallDialogue.h"
 #include "catalogue/Mirror.h"
@@ -10,6 +13,7 @@
 #include "platform/OpenFileDialog.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -42,22 +46,24 @@ void OfflineKit::make(const QString& board, const QString& thirdParty)
             platform::MsgIcon::Question, platform::MsgButtons::YesNo, platform::MsgAnswer::Yes};
         boardOnly = platform::showMessage(owner, question) == platform::MsgAnswer::Yes;
     }
-    QStringList libraries = kit::chooseLibraries(
+    const QStringList libraries = kit::chooseLibraries(
         accepted.contents(), {}, boardOnly ? thirdParty : QString(), true, nullptr);
-    // A library installed at another version than the kit would carry (after a rollback,
-    // say) is copied only when the teacher says so.
+    QStringList files = kit::archiveFiles(accepted.contents(), libraries);
+    // A kit of the board carries the versions installed there (after a rollback, the one
+    // rolled back to); a version the server no longer holds is replaced by the current one
+    // only when the teacher says so.
     if (boardOnly) {
-        for (const kit::VersionDifference& difference :
-             kit::versionDifferences(accepted.contents(), libraries, thirdParty)) {
+        const kit::BoardArchives exact = kit::boardArchives(accepted.contents(), libraries, thirdParty);
+        files = exact.files;
+        for (const kit::VersionDifference& difference : exact.unavailable) {
             const platform::Message question{kit::describe(difference) +
                                                  QStringLiteral("，仍要复制吗？"),
                                              platform::MsgIcon::Question,
                                              platform::MsgButtons::YesNo, platform::MsgAnswer::No};
-            if (platform::showMessage(owner, question) != platform::MsgAnswer::Yes)
-                libraries.removeAll(difference.library);
+            if (platform::showMessage(owner, question) == platform::MsgAnswer::Yes)
+                files.prepend(versions::archiveName(difference.library));
         }
     }
-    const QStringList files = kit::archiveFiles(accepted.contents(), libraries);
     auto results = std::make_shared<QList<kit::FileResult>>();
     auto* job = new jobs::Job(
         [=](jobs::Job::Context& context) {
@@ -76,7 +82,18 @@ void OfflineKit::make(const QString& board, const QString& thirdParty)
     headings.starting = [](int index, int total, const QString& file) {
         return QStringLiteral("正在复制 %1（%2/%3）…").arg(file).arg(index + 1).arg(total);
     };
-    installdialogue::runJob(m_state, job, headings, [this, job, results, folder] {
+    installdialogue::runJob(m_state, job, headings,
+                            [this, job, results, folder, boardOnly, board, thirdParty] {
+        // The board's class set goes with its kit: a PC is restored from both.
+        if (boardOnly && !job->wasCancelled() && QFileInfo(folder).isDir()) {
+            bool changed = false;
+            const QString problem = classset::writeIntoKit(folder, board, thirdParty, &changed);
+            *results << kit::FileResult{classset::fileName(board),
+                                        !problem.isEmpty() ? kit::Outcome::Failed
+                                        : changed          ? kit::Outcome::Copied
+                                                           : kit::Outcome::Unchanged,
+                                        problem};
+        }
         summarise(*results, folder, job->wasCancelled());
     });
 }
