@@ -219,6 +219,7 @@ private slots:
     void classSetExportCheckSync();
     void classSetCheckAgreesAndRestores();
     void kitCarriesTheBoardsVersions();
+    void syncKilledAndRerun();
 
 private:
     Run run(const QStringList& arguments);
@@ -1199,6 +1200,50 @@ void TestCli::kitCarriesTheBoardsVersions()
     QVERIFY2(r.out.startsWith(QStringLiteral("安装\tLed\t0.9\n")), qPrintable(r.out));
     QCOMPARE(libraryops::installedVersion(m_varnoa->thirdParty(QStringLiteral("esp32")), QStringLiteral("Led")),
              QStringLiteral("0.9"));
+}
+
+// A sync killed while it downloads leaves every library whole (the old version or the new),
+// and a second run completes it.
+void TestCli::syncKilledAndRerun()
+{
+    PublishedServer published;
+    QVERIFY(published.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    QVERIFY(published.publish(QStringLiteral("舵机"), QStringLiteral("1.0")));
+    QVERIFY(published.publish(QStringLiteral("舵机"), QStringLiteral("2.0")));
+    HttpServer server;
+    for (const QString& file : QDir(published.out).entryList(QDir::Files))
+        server.serve(QLatin1Char('/') + file, testing::readFile(published.out + QLatin1Char('/') + file));
+    m_program->setSetting(QStringLiteral("kuDizhi"), server.base());
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno")};
+    QCOMPARE(run(QStringList{"install", QStringLiteral("舵机")} + uno).status, 0);
+    const QString setFile = m_server.filePath(QStringLiteral("lesson.txt"));
+    testing::writeFile(setFile, QStringLiteral("舵机 = 1.0\r\nLed = 1.0\r\n").toUtf8());
+
+    // The second archive is held back; the run is killed while it waits.
+    server.route(QStringLiteral("/Led.zip"),
+                 {200, testing::readFile(published.out + QStringLiteral("/Led.zip")),
+                  HttpServer::Response::Behaviour::Hold, {}});
+    const QString exe =
+        m_program->folder() + QLatin1Char('/') + QFileInfo(QStringLiteral(CORVALEN_CLI)).fileName();
+    QFile::copy(QStringLiteral(CORVALEN_CLI), exe);
+    QProcess sync;
+    sync.start(exe, QStringList{"set", "sync", setFile} + uno);
+    QTRY_COMPARE_WITH_TIMEOUT(server.held(), 1, 60000);
+    sync.kill();
+    QVERIFY(sync.waitForFinished(30000));
+    const QString thirdParty = m_varnoa->thirdParty(QStringLiteral("uno"));
+    // Whole, one version or the other; nothing half there.
+    const auto version = libraryops::installedVersion(thirdParty, QStringLiteral("舵机"));
+    QVERIFY(version == QStringLiteral("1.0") || version == QStringLiteral("2.0"));
+    QVERIFY(!QFileInfo::exists(thirdParty + QStringLiteral("/Led")));
+    QVERIFY(QFileInfo::exists(thirdParty + QStringLiteral("/舵机/舵机.xml")));
+
+    server.route(QStringLiteral("/Led.zip"),
+                 {200, testing::readFile(published.out + QStringLiteral("/Led.zip")), {}, {}});
+    server.release();
+    const Run rerun = run(QStringList{"set", "sync", setFile} + uno);
+    QCOMPARE(rerun.status, 0);
+    QCOMPARE(run(QStringList{"set", "check", setFile} + uno).status, 0);
 }
 
 CORVALEN_TEST_MAIN(TestCli)
