@@ -76,6 +76,7 @@ private slots:
     void lyingAnswers();
     void aPartHoldingTheWholeFileCompletes();
     void twoRunsAtOnce();
+    void errorPageNeverEntersThePart();
     void aPartThatIsNoPlainFileIsReplaced_data();
     void aPartThatIsNoPlainFileIsReplaced();
 };
@@ -510,6 +511,36 @@ void TestDownload::aPartThatIsNoPlainFileIsReplaced()
     QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
     QCOMPARE(testing::readFile(target), response.body);
     QCOMPARE(testing::readFile(outside), QByteArray("keep me"));
+}
+
+// A busy server's error page, answered to a resume, is no part of the file: the next
+// attempt continues where the file's own bytes end.
+void TestDownload::errorPageNeverEntersThePart()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    HttpServer server;
+    HttpServer::Response cut{200, content(300 * 1024, 'e')};
+    cut.etag = "\"v1\"";
+    cut.ranges = true;
+    cut.cuts = 1;
+    cut.cutAfter = 100 * 1024;
+    server.route(QStringLiteral("/Lib.zip"), cut);
+    http::Options once = quick();
+    once.retryDelaysMs = {};
+    QVERIFY(!fetch(server, target, once).result.ok);
+    QCOMPARE(QFileInfo(http::Transfer::partPath(target)).size(), 100 * 1024);
+
+    HttpServer::Response busy{200, cut.body};
+    busy.etag = cut.etag;
+    busy.ranges = true;
+    busy.failures = 1; // "busy", then the rest
+    server.route(QStringLiteral("/Lib.zip"), busy);
+    const Fetch fetched = fetch(server, target, quick());
+    QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
+    QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("range"),
+             QByteArray("bytes=102400-"));
+    QCOMPARE(testing::readFile(target), cut.body);
 }
 
 QTEST_GUILESS_MAIN(TestDownload)

@@ -113,11 +113,14 @@ void HttpServer::answer(QTcpSocket* socket, const QByteArray& request, bool coun
     } else if (response.ranges && range.startsWith("bytes=") &&
                headers.value("if-range") == response.etag &&
                range.mid(6, range.indexOf('-') - 6).toLongLong() >= response.body.size()) {
-        // A range past the end, as web servers answer it.
+        // A range past the end, as web servers answer it: with an error page.
+        const QByteArray page = "<html><head><title>416 Requested Range Not Satisfiable</title>"
+                                "</head><body>416</body></html>\r\n";
         send("HTTP/1.1 416 X\r\n" + extra + "Content-Range: bytes */" +
-                 QByteArray::number(response.body.size()) +
-                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-             {});
+                 QByteArray::number(response.body.size()) + "\r\nContent-Type: text/html\r\n" +
+                 "Content-Length: " + QByteArray::number(page.size()) +
+                 "\r\nConnection: close\r\n\r\n",
+             page);
         return;
     } else if (response.ranges && range.startsWith("bytes=") &&
         headers.value("if-range") == response.etag) {

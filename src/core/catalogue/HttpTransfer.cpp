@@ -249,6 +249,7 @@ void Transfer::keepValidators()
 void Transfer::onHeaders()
 {
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_discardBody = m_part && !m_url.isLocalFile() && (status < 200 || status >= 300);
     if (status >= 200 && status < 300)
         keepValidators();
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
@@ -297,6 +298,13 @@ void Transfer::abort()
 
 void Transfer::onReadyRead()
 {
+    // An error page never goes into the part: it would lie in the file, and a later
+    // attempt would continue after it.
+    if (m_reply && m_discardBody) {
+        while (m_reply->bytesAvailable() > 0 && !m_reply->read(256 * 1024).isEmpty()) {
+        }
+        return;
+    }
     // In bounded pieces: a folder server's reply offers the whole file at once.
     while (m_reply && m_result.code == 0 && !m_restart && m_reply->bytesAvailable() > 0) {
         const QByteArray chunk = m_reply->read(256 * 1024);

@@ -134,6 +134,8 @@ private:
     std::unique_ptr<QLockFile> m_partLock;
     bool m_privatePart = false;
     bool m_restarted = false;                // the part was started over once already
+    // The answer is an error page (416, 404, 503…): its body is no part of the file.
+    bool m_discardBody = false;
     std::unique_ptr<GzipStream> m_decoder;   // a compressed answer, decoded as it arrives
     qint64 m_offset = 0;           // bytes of the part before this attempt
     qint64 m_received = 0;         // bytes of this attempt, as they came over the wire
