@@ -22,13 +22,7 @@
 
 namespace {
 
-QByteArray content(qint64 size, char seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(seed + (i * 7) % 251);
-    return bytes;
-}
+using testing::content;
 
 // nginx serving a folder, with an access log of what it answered.
 class Nginx

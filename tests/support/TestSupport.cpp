@@ -272,6 +272,14 @@ QByteArray catalogueText(const QStringList& lines)
     return out;
 }
 
+QByteArray content(qint64 size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7) % 251);
+    return bytes;
+}
+
 void setCatalogue(Form1& form, const QByteArray& catalogue)
 {
     acceptance::Accepted accepted;

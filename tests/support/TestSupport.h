@@ -149,6 +149,8 @@ private:
 
 // A catalogue in GBK with CR LF line ends.
 QByteArray catalogueText(const QStringList& lines);
+// `size` bytes of a pattern that `seed` shifts: a file's content no other seed gives.
+QByteArray content(qint64 size, char seed);
 
 // Makes `catalogue` the window's accepted catalogue, as a fetch does: the lists follow.
 void setCatalogue(Form1& form, const QByteArray& catalogue);
