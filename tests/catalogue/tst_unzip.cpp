@@ -64,6 +64,8 @@ private slots:
     void leavesWhatIsNotItsOwn();
     void killedTwoRenameSwapIsUndone();
     void twoRenameSwapFailingHalfwayKeepsOldCopy();
+    void heldFileIsWaitedFor_data();
+    void heldFileIsWaitedFor();
     void allOrNothing();
     void bounds_data();
     void bounds();
@@ -366,6 +368,47 @@ void TestUnzip::twoRenameSwapFailingHalfwayKeepsOldCopy()
     foldertree::testing::forceTwoRenames = false;
     QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")), QByteArray("new"));
     QCOMPARE(topLevel(target), QStringList{"Lib"});
+}
+
+void TestUnzip::heldFileIsWaitedFor_data()
+{
+    QTest::addColumn<int>("heldTries"); // renames another program's open file blocks; -1: all
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("a scanner lets go after a moment") << 3 << true;
+    QTest::newRow("Varnoa keeps the library open") << -1 << false;
+}
+
+// A library folder another program holds a file in: the rename is tried again for a few
+// seconds; when it never succeeds, nothing is half moved and the message says what to do.
+void TestUnzip::heldFileIsWaitedFor()
+{
+    QFETCH(int, heldTries);
+    QFETCH(bool, installed);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("ThirdParty"));
+    testing::writeFile(target + QStringLiteral("/Lib/readme.txt"), "old");
+    const QString zip = dir.filePath(QStringLiteral("a.zip"));
+    QVERIFY(zipmaker::write(zip, {zipmaker::file("Lib/readme.txt", "new")}));
+    foldertree::testing::forceTwoRenames = true;
+    int tries = 0;
+    foldertree::testing::renameHeld = [&](const QString&) {
+        ++tries;
+        return heldTries < 0 || tries <= heldTries;
+    };
+    const unzip::Result result = unzip::unzipFile(zip, target);
+    foldertree::testing::renameHeld = nullptr;
+    foldertree::testing::forceTwoRenames = false;
+    QCOMPARE(result.ok, installed);
+    QCOMPARE(testing::readFile(target + QStringLiteral("/Lib/readme.txt")),
+             installed ? QByteArray("new") : QByteArray("old"));
+    QCOMPARE(topLevel(target), QStringList{"Lib"});
+    if (!installed) {
+        QVERIFY(tries > 10); // tried again for a while, not once
+        QVERIFY2(result.error.contains(QStringLiteral("其中的文件可能正被其他程序使用（例如 Varnoa 或杀毒软件），请关闭后重试")),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.contains(QDir::toNativeSeparators(target + QStringLiteral("/Lib"))),
+                 qPrintable(result.error));
+    }
 }
 
 void TestUnzip::allOrNothing()

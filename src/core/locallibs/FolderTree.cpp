@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -184,6 +186,27 @@ Result addMissing(const QString& from, const QString& to, Counter& counter)
     return Result{true, {}, false, {}};
 }
 
+// A rename of a library folder, tried again for a while where another program's open file
+// can block it (Windows: a scanner looking at a new file, Varnoa with the library open).
+bool renameFolder(const QString& from, const QString& to)
+{
+#ifdef Q_OS_WIN
+    const bool heldFilesBlock = true;
+#else
+    const bool heldFilesBlock = bool(testing::renameHeld);
+#endif
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const bool held = testing::renameHeld && testing::renameHeld(from);
+        if (!held && QDir().rename(from, to))
+            return true;
+        if (!heldFilesBlock || waited.elapsed() >= kHeldFileRetryMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
 // Puts the folder `fresh` (inside a staging folder) in place of `target`; the old
 // version ends up inside the staging folder and goes with it.
 bool swapIn(const QString& fresh, const QString& target)
@@ -201,12 +224,12 @@ bool swapIn(const QString& fresh, const QString& target)
     // program killed between the two renames leaves it there, and recoverInterrupted()
     // puts it back.
     const QString aside = fresh + kAsideSuffix;
-    if (!QDir().rename(target, aside))
+    if (!renameFolder(target, aside))
         return false;
     if (testing::betweenRenames)
         testing::betweenRenames();
-    if (!QDir().rename(fresh, target)) {
-        QDir().rename(aside, target);
+    if (!renameFolder(fresh, target)) {
+        renameFolder(aside, target);
         return false;
     }
     return true;
@@ -283,6 +306,7 @@ bool isStagingName(const QString& name)
 namespace testing {
 bool forceTwoRenames = false;
 std::function<void()> betweenRenames;
+std::function<bool(const QString&)> renameHeld;
 } // namespace testing
 
 Result copyInto(const QString& from, const QString& to, const Progress& progress, Links links)
@@ -330,7 +354,9 @@ Result installInto(const QString& from, const QString& to, const Progress& progr
                 if (!QDir().rename(entry.filePath(), target))
                     return failure(QStringLiteral("无法移动到 %1").arg(target));
             } else if (!swapIn(entry.filePath(), target)) {
-                return failure(QStringLiteral("无法替换 %1").arg(target));
+                return failure(QStringLiteral("无法替换 %1：其中的文件可能正被其他程序使用（例如 Varnoa "
+                                              "或杀毒软件），请关闭后重试")
+                                   .arg(QDir::toNativeSeparators(target)));
             } else {
                 // After an exchange the old version sits where the new one was; after
                 // two renames, beside it.

@@ -89,7 +89,14 @@ namespace testing {
 extern bool forceTwoRenames;
 // Called between the two renames.
 extern std::function<void()> betweenRenames;
+// Makes a rename of a library folder fail as Windows makes it fail while another program
+// holds a file inside (true: this try fails); the retries then run as they do on Windows.
+extern std::function<bool(const QString& from)> renameHeld;
 } // namespace testing
+
+// How long a rename that another program's open file blocks is tried again (Windows: a
+// scanner, or Varnoa with a library open) before the install gives up with nothing moved.
+inline constexpr int kHeldFileRetryMs = 3000;
 
 // Deletes `path` and everything below it without ever following a link: a link (symbolic
 // link, junction), wherever it is, even `path` itself, is removed as a link and what it
