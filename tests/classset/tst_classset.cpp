@@ -17,6 +17,8 @@ private slots:
     void writtenFileReadsBack();
     void differences_data();
     void differences();
+    void syncPlan_data();
+    void syncPlan();
 };
 
 namespace {
@@ -143,6 +145,43 @@ void TestClassSet::differences()
         expected << QStringLiteral("Extra 多余（本机 0.1）");
     QCOMPARE(texts, expected);
     QVERIFY(!classset::matches(found));
+}
+
+void TestClassSet::syncPlan_data()
+{
+    QTest::addColumn<QString>("line");     // of the set
+    QTest::addColumn<bool>("prune");
+    QTest::addColumn<QStringList>("steps"); // or the problems, when nothing may be done
+    QTest::newRow("missing, spelled in another case")
+        << "led = 1.0" << false << QStringList{"安装\tLed\t1.0"};
+    QTest::newRow("down to a version the server keeps")
+        << QStringLiteral("舵机 = 1.0\nLed = 1.0") << false << QStringList{"改版本\t舵机\t2.0 → 1.0", "安装\tLed\t1.0"};
+    QTest::newRow("extras go only with prune")
+        << "Led = 1.0" << true << QStringList{"安装\tLed\t1.0", "移到回收站\t舵机\t2.0"};
+    QTest::newRow("a version the source lacks")
+        << QStringLiteral("舵机 = 0.5") << false << QStringList{"舵机\t来源没有 0.5 版（有：2.0、1.0）"};
+    QTest::newRow("a checksum other than the source's")
+        << QStringLiteral("舵机 = 1.0 sha256:") + QString(64, QLatin1Char('c')) << false
+        << QStringList{"舵机\t清单中 1.0 版的校验值与来源的 舵机@1.0.zip 不同"};
+}
+
+void TestClassSet::syncPlan()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, prune);
+    QFETCH(QStringList, steps);
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    varnoa.addLibrary(QStringLiteral("uno"), QStringLiteral("舵机"), QStringLiteral("2.0"));
+    const catalogue::Catalogue catalogue(testing::catalogueText(
+        {QStringLiteral("公告：x"), QStringLiteral("[舵机] "), QStringLiteral("库版本=2.0"),
+         QStringLiteral("历史版本=1.0"), QStringLiteral("[Led] "), QStringLiteral("库版本=1.0")}));
+    checksums::List sums;
+    sums.sha256.insert(QStringLiteral("舵机@1.0.zip"), QByteArray(64, 'd'));
+    const classset::Set set = classset::parse(line.toUtf8());
+    const QList<classset::Finding> findings = classset::check(set, varnoa.thirdParty(QStringLiteral("uno")));
+    const classset::SyncPlan plan = classset::planSync(set, findings, catalogue, sums, prune);
+    QCOMPARE(plan.problems.isEmpty() ? plan.steps : plan.problems, steps);
 }
 
 CORVALEN_TEST_MAIN(TestClassSet)

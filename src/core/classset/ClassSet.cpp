@@ -247,6 +247,13 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                   const std::optional<checksums::List>& sums, bool prune)
 {
     SyncPlan plan;
+    // A set written by hand may spell a name in another case: the catalogue's spelling is
+    // what the install goes by.
+    QHash<QString, QString> spelling;
+    for (const QString& name : catalogue.libraries()) {
+        if (!spelling.contains(name.toLower()))
+            spelling.insert(name.toLower(), name); // of names listed twice the first counts
+    }
     QHash<QString, QByteArray> wantedSums;
     for (const Entry& entry : set.entries)
         wantedSums.insert(entry.name.toLower(), entry.sha256);
@@ -276,13 +283,14 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                                  .arg(f.name, f.wanted, archive);
             continue;
         }
-        plan.install << f.name;
+        const QString name = spelling.value(f.name.toLower(), f.name);
+        plan.install << name;
         plan.versions.insert(f.name.toLower(), f.wanted);
         plan.steps << (f.kind == Kind::Missing
-                           ? QStringLiteral("安装\t%1\t%2").arg(f.name, f.wanted)
+                           ? QStringLiteral("安装\t%1\t%2").arg(name, f.wanted)
                        : f.kind == Kind::OtherVersion
-                           ? QStringLiteral("改版本\t%1\t%2 → %3").arg(f.name, f.installed, f.wanted)
-                           : QStringLiteral("重装\t%1\t%2（%3）").arg(f.name, f.wanted, f.detail));
+                           ? QStringLiteral("改版本\t%1\t%2 → %3").arg(name, f.installed, f.wanted)
+                           : QStringLiteral("重装\t%1\t%2（%3）").arg(name, f.wanted, f.detail));
     }
     return plan;
 }
