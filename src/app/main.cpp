@@ -1,4 +1,5 @@
 #include "mainwindow/Form1.h"
+#include "platform/ProcessEnd.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
@@ -6,12 +7,17 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvalen"));
-    platform::installChineseTranslations(app);
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    Form1 window(QCoreApplication::applicationDirPath());
-    window.load(startup::BoardListing::AfterFirstFrame);
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Corvalen"));
+        platform::installChineseTranslations(app);
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        Form1 window(QCoreApplication::applicationDirPath());
+        window.load(startup::BoardListing::AfterFirstFrame);
+        window.show();
+        status = app.exec();
+    } // the window, its jobs and the application are gone: everything is written
+    platform::endProcess(status);
+    return status;
 }

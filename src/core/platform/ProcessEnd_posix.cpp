@@ -1,0 +1,9 @@
+#include "platform/ProcessEnd.h"
+
+namespace platform {
+
+void endProcess(int)
+{
+}
+
+} // namespace platform
