@@ -47,6 +47,15 @@ inline bool run(const QString& program, const QStringList& args)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Writes a file, making its folder first.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
 inline void report(const char* what, double ms, const char* aim = nullptr)
 {
     std::printf("  %-46s %9.2f ms%s%s\n", what, ms, aim ? "   aim: " : "", aim ? aim : "");

@@ -22,17 +22,12 @@
 
 namespace {
 
+using bench::writeFile;
+
 constexpr int kPcs = 40;
 constexpr double kLinkBytesPerSecond = 100e6 / 8;
 constexpr int kRequestsPerSecond = 20;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
 
 } // namespace
 

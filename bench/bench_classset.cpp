@@ -13,18 +13,13 @@
 
 namespace {
 
+using bench::writeFile;
+
 constexpr int kLibraries = 1000;
 constexpr int kFilesEach = 50;
 constexpr int kFileBytes = 4000; // 50,000 files, 200 MB
 constexpr int kRuns = 3;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 } // namespace
 

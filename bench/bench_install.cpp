@@ -15,15 +15,10 @@
 
 namespace {
 
+using bench::writeFile;
+
 constexpr int kRuns = 7;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
 
 } // namespace
 
