@@ -12,14 +12,16 @@ namespace {
 
 using libraryops::Status;
 
-// Three libraries: 舵机库 updatable, LedMatrix installed, Sensor not installed.
-void fill(LibraryListModel& model)
+// Three libraries: 舵机库 updatable, LedMatrix installed, Sensor not installed (and, when
+// asked, not in the offline kit the list comes from).
+void fill(LibraryListModel& model, bool sensorNotInKit = false)
 {
     model.setNames(
         {QStringLiteral("舵机库"), QStringLiteral("LedMatrix"), QStringLiteral("Sensor")});
     model.setDetails({{QStringLiteral("舵机库"), "1.0", "1.2", Status::Updatable},
                       {QStringLiteral("LedMatrix"), "1.0", "1.0", Status::Installed},
-                      {QStringLiteral("Sensor"), {}, "2.0", Status::NotInstalled}},
+                      {QStringLiteral("Sensor"), {}, "2.0", Status::NotInstalled, {}, {},
+                       sensorNotInKit}},
                      {{QStringLiteral("舵机库"), QStringLiteral("张三"),
                        QStringLiteral("控制舵机角度"), QStringLiteral("Arduino UNO、ESP32")},
                       {QStringLiteral("LedMatrix"), QStringLiteral("li si"),
@@ -49,14 +51,19 @@ void TestLibraryListModel::roles_data()
     QTest::addColumn<QString>("tip"); // tooltip and accessible description alike
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<Status>("status");
+    QTest::addColumn<bool>("notInKit");
     QTest::newRow("updatable") << 0 << "舵机库"
                                << "可更新：本地 1.0，网络 1.2" << QColor(160, 80, 0)
-                               << Status::Updatable;
+                               << Status::Updatable << false;
     QTest::newRow("installed") << 1 << "LedMatrix"
-                               << "已安装：版本 1.0" << QColor(0, 100, 0) << Status::Installed;
+                               << "已安装：版本 1.0" << QColor(0, 100, 0) << Status::Installed
+                               << false;
     QTest::newRow("not installed: the view's own colour")
         << 2 << "Sensor"
-        << "未安装" << QColor() << Status::NotInstalled;
+        << "未安装" << QColor() << Status::NotInstalled << false;
+    QTest::newRow("not in the kit in use: grey and said")
+        << 2 << "Sensor"
+        << "未安装；离线库包中没有" << QColor(0x80, 0x80, 0x80) << Status::NotInstalled << true;
 }
 
 void TestLibraryListModel::roles()
@@ -66,8 +73,9 @@ void TestLibraryListModel::roles()
     QFETCH(QString, tip);
     QFETCH(QColor, colour);
     QFETCH(Status, status);
+    QFETCH(bool, notInKit);
     LibraryListModel model;
-    fill(model);
+    fill(model, notInKit);
     const QModelIndex index = model.index(row);
     QCOMPARE(index.data(Qt::DisplayRole).toString(), name);
     QCOMPARE(index.data(Qt::ToolTipRole).toString(), name + QLatin1Char('\n') + tip); // whole name

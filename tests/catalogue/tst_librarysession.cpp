@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLibrarySession : public QObject
@@ -12,6 +13,8 @@ class TestLibrarySession : public QObject
 private slots:
     void statusesAtClassroomScale();
     void serverAddresses();
+    void kitWithoutSomeArchives_data();
+    void kitWithoutSomeArchives();
 };
 
 namespace {
@@ -89,3 +92,37 @@ void TestLibrarySession::serverAddresses()
 
 QTEST_GUILESS_MAIN(TestLibrarySession)
 #include "tst_librarysession.moc"
+
+void TestLibrarySession::kitWithoutSomeArchives_data()
+{
+    QTest::addColumn<bool>("kit");
+    QTest::newRow("an offline kit holding L0 and L2") << true;
+    QTest::newRow("a web server") << false;
+}
+
+// A kit copies the whole catalogue but may hold only some archives: the others are marked
+// (the window says "离线库包中没有"); a web server's libraries never are.
+void TestLibrarySession::kitWithoutSomeArchives()
+{
+    QFETCH(bool, kit);
+    testing::TempProgram program;
+    QTemporaryDir folder;
+    testing::writeFile(folder.filePath(QStringLiteral("L0.zip")), "zip");
+    testing::writeFile(folder.filePath(QStringLiteral("L2.zip")), "zip");
+    testing::writeFile(folder.filePath(QStringLiteral("L1.zip.part")), "zip");
+    program.setSetting(QStringLiteral("kuDizhi"),
+                       kit ? testing::native(folder.path()) : QStringLiteral("http://a.example/ku/"));
+    QNetworkAccessManager network;
+    LibrarySession session(network, DataPaths(program.folder()));
+    session.setAccepted(catalogueOf(3, QStringLiteral("1.0")));
+    QList<bool> marked;
+    for (const libraryops::Entry& entry : session.statuses())
+        marked << entry.notInKit;
+    QCOMPARE(marked, (QList<bool>{false, kit, false}));
+    // Read again for another catalogue.
+    if (kit) {
+        testing::writeFile(folder.filePath(QStringLiteral("L1.zip")), "zip");
+        session.setAccepted(catalogueOf(3, QStringLiteral("1.1")));
+        QCOMPARE(session.statuses()[1].notInKit, false);
+    }
+}

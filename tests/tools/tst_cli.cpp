@@ -163,7 +163,8 @@ struct PublishedServer
         testing::writeFile(source + QStringLiteral("/header.txt"),
                            QStringLiteral("公告=x\n库更新=2026年12月10日\n").toUtf8());
     }
-    bool publish(const QString& name, const QString& version, const QString& needs = QString())
+    bool publish(const QString& name, const QString& version, const QString& needs = QString(),
+                 int keep = ku::BuildOptions().keep)
     {
         testing::writeFile(source + QLatin1Char('/') + name + QStringLiteral("/readme.txt"),
                            testing::toGbk(QStringLiteral("[%1]\r\n库名=%1\r\n库版本=%2\r\n%3")
@@ -173,7 +174,9 @@ struct PublishedServer
         testing::writeFile(source + QLatin1Char('/') + name + QLatin1Char('/') + name +
                                QStringLiteral(".xml"),
                            "<xml/>");
-        const ku::BuildResult built = ku::build(source, out);
+        ku::BuildOptions options;
+        options.keep = keep;
+        const ku::BuildResult built = ku::build(source, out, options);
         if (!built.ok)
             qWarning() << built.errors;
         return built.ok;
@@ -220,6 +223,8 @@ private slots:
     void classSetCheckAgreesAndRestores();
     void kitCarriesTheBoardsVersions();
     void syncKilledAndRerun();
+    void syncFromKeptCopy_data();
+    void syncFromKeptCopy();
 
 private:
     Run run(const QStringList& arguments);
@@ -1244,6 +1249,65 @@ void TestCli::syncKilledAndRerun()
     const Run rerun = run(QStringList{"set", "sync", setFile} + uno);
     QCOMPARE(rerun.status, 0);
     QCOMPARE(run(QStringList{"set", "check", setFile} + uno).status, 0);
+}
+
+// A version the server no longer has comes back from the copy the board kept when it was
+// updated, if that copy is still as its install left it, with or without the server.
+void TestCli::syncFromKeptCopy_data()
+{
+    QTest::addColumn<bool>("copyChanged");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    const QString plan = QStringLiteral("将改版本\tLed\t2.0 → 1.0（保留的副本）\n");
+    const QString lacking = QStringLiteral("无法恢复\tLed\t来源没有 1.0 版（有：2.0）\n");
+    const QString offline = QStringLiteral("无法恢复\tLed\t来源没有 1.0 版（有：无）\n");
+    QTest::newRow("whole copy") << false << true << 0 << plan;
+    QTest::newRow("whole copy, no server") << false << false << 0 << plan;
+    QTest::newRow("copy changed") << true << true << 1 << lacking;
+    QTest::newRow("copy changed, no server") << true << false << 2 << offline;
+}
+
+void TestCli::syncFromKeptCopy()
+{
+    QFETCH(bool, copyChanged);
+    QFETCH(bool, serverUp);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    PublishedServer server;
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("1.0")));
+    m_program->setSetting(QStringLiteral("kuDizhi"), testing::native(server.out));
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno")};
+    QCOMPARE(run(QStringList{"install", "Led"} + uno).status, 0);
+    const QString setFile = m_server.filePath(QStringLiteral("lesson.txt"));
+    QCOMPARE(run(QStringList{"set", "export", "--to", setFile} + uno).status, 0);
+    // The server moves on and keeps no older version; the update keeps a copy of 1.0.
+    QVERIFY(server.publish(QStringLiteral("Led"), QStringLiteral("2.0"), QString(), 0));
+    QCOMPARE(run(QStringList{"update"} + uno).status, 0);
+    const QString thirdParty = m_varnoa->thirdParty(QStringLiteral("uno"));
+    QCOMPARE(libraryops::installedVersion(thirdParty, QStringLiteral("Led")), QStringLiteral("2.0"));
+    if (copyChanged) {
+        QDirIterator it(m_program->folder(), {QStringLiteral("Led.xml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        testing::writeFile(it.next(), "<xml>changed in the copy</xml>");
+    }
+    if (!serverUp)
+        m_program->setSetting(QStringLiteral("kuDizhi"), QStringLiteral("http://127.0.0.1:9/"));
+
+    Run r = run(QStringList{"set", "sync", setFile, "--dry-run"} + uno);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, out);
+    r = run(QStringList{"set", "sync", setFile} + uno);
+    QCOMPARE(r.status, status);
+    QCOMPARE(libraryops::installedVersion(thirdParty, QStringLiteral("Led")),
+             status == 0 ? QStringLiteral("1.0") : QStringLiteral("2.0"));
+    if (status != 0)
+        return;
+    QCOMPARE(r.out, QStringLiteral("改版本\tLed\t2.0 → 1.0（保留的副本）\nLed\t一致\n"));
+    // Put back with the record of the archive it came from: the set's checksum holds.
+    QCOMPARE(run(QStringList{"set", "check", setFile} + uno).out, QStringLiteral("Led\t一致\n"));
+    QCOMPARE(holds::read(thirdParty).value(QStringLiteral("Led")), QStringLiteral("1.0"));
 }
 
 CORVALEN_TEST_MAIN(TestCli)

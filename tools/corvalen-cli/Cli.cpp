@@ -550,15 +550,17 @@ public:
     int syncToSet(const classset::Set& set, const QList<classset::Finding>& findings,
                   const QString& board)
     {
-        if (classset::needsSource(findings) && !fetchCatalogue())
-            return kUsage;
-        const classset::SyncPlan plan = classset::planSync(
-            set, findings, m_library.catalogue(), m_library.accepted().sums, m_options.prune);
+        // Without the source a plan can still be made from the copies the board kept.
+        const bool sourceRead = !classset::needsSource(findings) || fetchCatalogue();
+        const keptcopies::Owner owner{m_paths, thirdParty(board), board};
+        const classset::SyncPlan plan =
+            classset::planSync(set, findings, m_library.catalogue(), m_library.accepted().sums,
+                               m_options.prune, &owner);
         if (!plan.problems.isEmpty()) {
             for (const QString& problem : plan.problems)
                 m_out << "无法恢复\t" << problem << '\n';
             m_err << "来源不能提供课堂清单中的这些版本，未做任何改动。\n";
-            return kSomeFailed;
+            return sourceRead ? kSomeFailed : kUsage;
         }
         for (const QString& step : plan.steps)
             m_out << (m_options.dryRun ? QStringLiteral("将") : QString()) << step << '\n';
@@ -587,16 +589,10 @@ public:
                 }
             }
         }
-        for (const QString& name : plan.prune) {
-            const libraryremoval::Result removed =
-                libraryremoval::remove(folder, name, m_paths.recycleFolder());
-            if (!removed.ok) {
-                ++failed;
-                m_out << "失败\t" << name << '\t' << removed.error << '\n';
-            }
+        for (const QString& failure : classset::finishSync(set, plan, owner)) {
+            ++failed;
+            m_out << "失败\t" << failure << '\n';
         }
-        // Synced libraries stay at the set's versions.
-        classset::holdAtSetVersions(set, folder);
         const QList<classset::Finding> after = classset::check(set, folder);
         printFindings(after, board);
         if (noPermission)

@@ -58,6 +58,7 @@ struct Entry
     Status status = Status::NotInstalled;
     QString heldVersion = {};     // the board holds the library at this version
     QString withdrawnReason = {}; // Withdrawn: why the server withdrew the installed version
+    bool notInKit = false; // the library server is an offline kit without this library's archive
 };
 
 // True for what 全部更新 and `update` change: an updatable library, and a withdrawn

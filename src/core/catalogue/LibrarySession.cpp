@@ -4,7 +4,9 @@
 #include "config/Addresses.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -54,6 +56,7 @@ void LibrarySession::setAccepted(const acceptance::Accepted& accepted)
 {
     m_accepted = accepted;
     m_statuses.reset();
+    m_kitArchives.reset();
     emit catalogueChanged();
 }
 
@@ -75,8 +78,39 @@ const QList<libraryops::Entry>& LibrarySession::statuses() const
     if (!m_statuses) {
         const catalogue::Catalogue& read = catalogue();
         m_statuses = libraryops::entries(read, read.libraries(), m_board);
+        markNotInKit(*m_statuses);
     }
     return *m_statuses;
+}
+
+// Windows finds "led.zip" for "Led": so does the mark there.
+static QString archiveKey(const QString& file)
+{
+#ifdef Q_OS_WIN
+    return file.toLower();
+#else
+    return file;
+#endif
+}
+
+void LibrarySession::markNotInKit(QList<libraryops::Entry>& entries) const
+{
+    if (!m_kitArchives) {
+        // A kit copies the whole catalogue but may hold only some of its archives: its
+        // folder is read once per catalogue.
+        m_kitArchives.emplace();
+        const QUrl kit = server::fileUrl(place().serverBase, QStringLiteral("KU.txt"));
+        m_kitArchives->isKit = kit.isLocalFile();
+        if (m_kitArchives->isKit) {
+            for (const QString& file : QDir(QFileInfo(kit.toLocalFile()).path())
+                                           .entryList({QStringLiteral("*.zip")}, QDir::Files))
+                m_kitArchives->archives.insert(archiveKey(file));
+        }
+    }
+    if (!m_kitArchives->isKit)
+        return;
+    for (libraryops::Entry& entry : entries)
+        entry.notInKit = !m_kitArchives->archives.contains(archiveKey(entry.name + QStringLiteral(".zip")));
 }
 
 int LibrarySession::updatableCount() const

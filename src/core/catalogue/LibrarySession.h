@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -91,6 +92,9 @@ public:
     // how many of them can be updated; worked out once per change of either.
     const QList<libraryops::Entry>& statuses() const;
     int updatableCount() const;
+    // Marks the entries whose archive the library server lacks when it is an offline kit
+    // (a folder); read once per catalogue.
+    void markNotInKit(QList<libraryops::Entry>& entries) const;
 
     // Fetches, checks and accepts the catalogue: from `first` (a KU.txt address) when
     // given, then from the server addresses. Ends with fetchFinished(); one at a time.
@@ -119,6 +123,12 @@ private:
     QString m_activeBase;
     libraryops::Installed m_board;
     mutable std::optional<QList<libraryops::Entry>> m_statuses; // statuses(), once known
+    struct KitArchives
+    {
+        bool isKit = false;
+        QSet<QString> archives; // the kit's "*.zip" (lower-case on Windows)
+    };
+    mutable std::optional<KitArchives> m_kitArchives; // markNotInKit(), once known
     // A child: a fetch under way goes with the session, before the network it uses.
     QPointer<CatalogueFetch> m_fetch;
     Fetched m_last;

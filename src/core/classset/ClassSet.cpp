@@ -2,8 +2,9 @@
 
 #include "catalogue/Versions.h"
 #include "classset/InstallRecord.h"
-#include "host/Holds.h"
 #include "host/Folders.h"
+#include "host/Holds.h"
+#include "locallibs/LibraryRemoval.h"
 #include "settings/AtomicWrite.h"
 #include "settings/TextCodec.h"
 
@@ -242,9 +243,30 @@ bool needsSource(const QList<Finding>& findings)
     });
 }
 
+namespace {
+
+// A copy the board kept of `version` that is whole and came from the set's archive.
+std::optional<keptcopies::Copy> keptCopyOf(const keptcopies::Owner* kept, const QString& name,
+                                           const QString& version, const QByteArray& sum)
+{
+    if (!kept)
+        return std::nullopt;
+    for (const keptcopies::Copy& copy : keptcopies::list(*kept, name)) {
+        if (copy.version != version)
+            continue;
+        const std::optional<QByteArray> archive = keptcopies::intactArchive(copy);
+        if (archive && (sum.isEmpty() || *archive == sum))
+            return copy;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                   const catalogue::Catalogue& catalogue,
-                  const std::optional<checksums::List>& sums, bool prune)
+                  const std::optional<checksums::List>& sums, bool prune,
+                  const keptcopies::Owner* kept)
 {
     SyncPlan plan;
     // A set written by hand may spell a name in another case: the catalogue's spelling is
@@ -271,16 +293,28 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
         const versions::Offer offer = versions::offer(catalogue, f.name);
         const QString archive = offer.archiveFor(f.name, f.wanted);
         const QByteArray sum = wantedSums.value(f.name.toLower());
-        if (!offer.offers(f.wanted)) {
-            plan.problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
-                                 .arg(f.name, f.wanted,
-                                      offer.all().isEmpty() ? QStringLiteral("无")
-                                                            : offer.all().join(QStringLiteral("、")));
-            continue;
-        }
-        if (!sum.isEmpty() && sums && sums->contains(archive) && sums->sha256.value(archive) != sum) {
-            plan.problems << QStringLiteral("%1\t清单中 %2 版的校验值与来源的 %3 不同")
-                                 .arg(f.name, f.wanted, archive);
+        const bool sourceHasIt = offer.offers(f.wanted);
+        const bool sumDiffers = !sum.isEmpty() && sums && sums->contains(archive) &&
+                                sums->sha256.value(archive) != sum;
+        if (!sourceHasIt || sumDiffers) {
+            if (const auto copy = keptCopyOf(kept, f.name, f.wanted, sum)) {
+                plan.fromKept.insert(f.name, *copy);
+                plan.steps << (f.kind == Kind::Missing
+                                   ? QStringLiteral("从保留的副本恢复\t%1\t%2").arg(f.name, f.wanted)
+                               : f.kind == Kind::OtherVersion
+                                   ? QStringLiteral("改版本\t%1\t%2 → %3（保留的副本）")
+                                         .arg(f.name, f.installed, f.wanted)
+                                   : QStringLiteral("重装\t%1\t%2（%3；保留的副本）")
+                                         .arg(f.name, f.wanted, f.detail));
+            } else if (!sourceHasIt) {
+                plan.problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
+                                     .arg(f.name, f.wanted,
+                                          offer.all().isEmpty() ? QStringLiteral("无")
+                                                                : offer.all().join(QStringLiteral("、")));
+            } else {
+                plan.problems << QStringLiteral("%1\t清单中 %2 版的校验值与来源的 %3 不同")
+                                     .arg(f.name, f.wanted, archive);
+            }
             continue;
         }
         const QString name = spelling.value(f.name.toLower(), f.name);
@@ -293,6 +327,24 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                            : QStringLiteral("重装\t%1\t%2（%3）").arg(name, f.wanted, f.detail));
     }
     return plan;
+}
+
+QStringList finishSync(const Set& set, const SyncPlan& plan, const keptcopies::Owner& owner)
+{
+    QStringList failed;
+    for (auto it = plan.fromKept.cbegin(); it != plan.fromKept.cend(); ++it) {
+        const keptcopies::Rollback put = keptcopies::restore(owner, it.key(), it.value());
+        if (!put.ok)
+            failed << it.key() + QLatin1Char('\t') + put.error;
+    }
+    for (const QString& name : plan.prune) {
+        const libraryremoval::Result removed =
+            libraryremoval::remove(owner.thirdParty, name, owner.paths.recycleFolder());
+        if (!removed.ok)
+            failed << name + QLatin1Char('\t') + removed.error;
+    }
+    holdAtSetVersions(set, owner.thirdParty);
+    return failed;
 }
 
 void holdAtSetVersions(const Set& set, const QString& thirdParty)

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Checksums.h"
 #include "catalogue/LibraryOps.h"
+#include "locallibs/KeptCopies.h"
 
 #include <QHash>
 #include <optional>
@@ -88,13 +89,23 @@ struct SyncPlan
     QStringList install; // libraries to install, each at its version in `versions`
     QHash<QString, QString> versions; // lower-case name -> version
     QStringList prune;    // libraries to move to the recycle folder
+    // Libraries put back from a kept copy (the source lacks their version): name -> copy
+    QHash<QString, keptcopies::Copy> fromKept;
     QStringList problems; // "舵机\t来源没有 0.5 版（有：2.0、1.0）": nothing may be done
 };
 // `catalogue` and `sums` are the source's (a server or a kit); with `prune`, the libraries
-// beyond the set go.
+// beyond the set go. A version the source lacks comes from a copy the board kept of it
+// (`kept`, when given) whose files are still as their install recorded and whose archive is
+// the set's.
 SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                   const catalogue::Catalogue& catalogue,
-                  const std::optional<checksums::List>& sums, bool prune);
+                  const std::optional<checksums::List>& sums, bool prune,
+                  const keptcopies::Owner* kept = nullptr);
+// What a sync does besides installing (the window and corvalen-cli run the installs of
+// `plan.install` as jobs of their own first): kept copies put back, libraries beyond the
+// set moved to the recycle folder, then the set's versions held. What failed, as
+// "name\treason".
+QStringList finishSync(const Set& set, const SyncPlan& plan, const keptcopies::Owner& owner);
 // Holds every library of the set that the board has at the set's version there.
 void holdAtSetVersions(const Set& set, const QString& thirdParty);
 // True when a plan needs the source's catalogue (something is installed).

@@ -74,7 +74,12 @@ QString write(const QString& thirdParty, const QString& library, const QString& 
 
 std::optional<Record> read(const QString& thirdParty, const QString& library)
 {
-    QFile file(fileOf(thirdParty, library));
+    return readFile(fileOf(thirdParty, library));
+}
+
+std::optional<Record> readFile(const QString& path)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     Record record;
@@ -115,8 +120,12 @@ QString Drift::text() const
 
 Drift compare(const QString& thirdParty, const QString& library, const Record& record)
 {
+    return compareFolder(QDir(thirdParty).filePath(library), record);
+}
+
+Drift compareFolder(const QString& folder, const Record& record)
+{
     Drift drift;
-    const QString folder = QDir(thirdParty).filePath(library);
     QHash<QString, QFileInfo> present;
     for (const QFileInfo& info : filesOf(folder))
         present.insert(QDir(folder).relativeFilePath(info.filePath()), info);

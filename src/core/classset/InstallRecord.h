@@ -35,6 +35,8 @@ QString fileOf(const QString& thirdParty, const QString& library);
 QString write(const QString& thirdParty, const QString& library, const QString& version,
               const QByteArray& archiveSha256);
 std::optional<Record> read(const QString& thirdParty, const QString& library);
+// A record kept elsewhere (beside a kept copy of the library).
+std::optional<Record> readFile(const QString& path);
 // Forgets a library's record (it was removed).
 void forget(const QString& thirdParty, const QString& library);
 
@@ -50,5 +52,7 @@ struct Drift
 };
 // Files of the same size and time as recorded are taken as unchanged without being read.
 Drift compare(const QString& thirdParty, const QString& library, const Record& record);
+// The same for any folder holding the library's files (a kept copy).
+Drift compareFolder(const QString& folder, const Record& record);
 
 } // namespace installrecord

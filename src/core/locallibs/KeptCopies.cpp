@@ -20,6 +20,15 @@
 namespace keptcopies {
 namespace {
 
+// Why a library folder that is a link is never replaced; empty when it is none.
+QString linkRefusal(const QString& installedFolder)
+{
+    if (!foldertree::isLink(installedFolder))
+        return {};
+    return QStringLiteral("%1 是指向其他位置的链接，为免改动它所指的文件，未回退")
+        .arg(QDir::toNativeSeparators(installedFolder));
+}
+
 constexpr QDir::Filters kFolders = QDir::Dirs | QDir::NoDotAndDotDot;
 // A copy being moved in is named so until it is complete; list() never shows it.
 const QString kIncoming = QStringLiteral(".incoming-");
@@ -64,6 +73,13 @@ QString nameVersionOf(const QString& name)
     return name.left(name.lastIndexOf(QLatin1Char('-')));
 }
 
+// A kept copy goes with the record beside it.
+void removeCopy(const QString& path)
+{
+    foldertree::removeTree(path);
+    QFile::remove(Copy{path, {}}.recordFile());
+}
+
 bool usable(const Owner& owner, const QString& library)
 {
     return isSafePathComponent(owner.board) && isSafeLibraryName(library);
@@ -98,7 +114,7 @@ void prune(const Owner& owner, const QString& library)
         if (nameVersionOf(name) == installed)
             continue;
         if (++others > kKept)
-            foldertree::removeTree(QDir(root).filePath(name));
+            removeCopy(QDir(root).filePath(name));
     }
 }
 
@@ -156,7 +172,8 @@ QString keep(const Owner& owner, const QString& library, const QString& oldCopy,
     for (const QString& stale :
          QDir(root).entryList({kIncoming + QLatin1Char('*')}, kFolders | QDir::Hidden))
         foldertree::removeTree(QDir(root).filePath(stale));
-    const QString version = versionForName(versionOf(oldCopy, library));
+    const QString fullVersion = versionOf(oldCopy, library);
+    const QString version = versionForName(fullVersion);
     QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     const QStringList before = copyNames(root);
     // Never older than the newest copy, whatever the clock did.
@@ -174,33 +191,52 @@ QString keep(const Owner& owner, const QString& library, const QString& oldCopy,
                              : copied.error;
         }
     }
+    // What the install of this version recorded goes with it, so that a class set can
+    // tell a copy still whole from one a student changed before it was kept.
+    const auto record = installrecord::read(owner.thirdParty, library);
+    if (record && record->version == fullVersion)
+        QFile::copy(installrecord::fileOf(owner.thirdParty, library), Copy{target, {}}.recordFile());
     // One copy per version: the older copies of this version go once the new one is in.
     for (const QString& name : before) {
         if (nameVersionOf(name) == version)
-            foldertree::removeTree(QDir(root).filePath(name));
+            removeCopy(QDir(root).filePath(name));
     }
     prune(owner, library);
     return {};
 }
 
+std::optional<QByteArray> intactArchive(const Copy& copy)
+{
+    const auto record = installrecord::readFile(copy.recordFile());
+    if (!record || record->version != copy.version || record->archiveSha256.isEmpty() ||
+        installrecord::compareFolder(copy.path, *record).any())
+        return std::nullopt;
+    return record->archiveSha256;
+}
+
 Rollback rollback(const Owner& owner, const QString& library)
+{
+    const std::optional<Copy> back = wayBack(owner, library);
+    Rollback result;
+    result.error = linkRefusal(QDir(owner.thirdParty).filePath(library));
+    if (!back && result.error.isEmpty()) {
+        result.nothingKept = true;
+        result.error = libraryops::installedVersion(owner.thirdParty, library)
+                           ? QStringLiteral("【%1】在【%2】中没有可回退的版本").arg(library, owner.board)
+                           : QStringLiteral("【%1】没有安装在【%2】中").arg(library, owner.board);
+    }
+    return result.error.isEmpty() ? restore(owner, library, *back) : result;
+}
+
+Rollback restore(const Owner& owner, const QString& library, const Copy& copy)
 {
     Rollback result;
     const QString installedFolder = QDir(owner.thirdParty).filePath(library);
-    if (foldertree::isLink(installedFolder)) {
-        result.error = QStringLiteral("%1 是指向其他位置的链接，为免改动它所指的文件，未回退")
-                           .arg(QDir::toNativeSeparators(installedFolder));
+    result.error = linkRefusal(installedFolder);
+    if (!result.error.isEmpty())
         return result;
-    }
     const auto installed = libraryops::installedVersion(owner.thirdParty, library);
-    const std::optional<Copy> back = wayBack(owner, library);
-    if (!back) {
-        result.nothingKept = true;
-        result.error = installed
-                           ? QStringLiteral("【%1】在【%2】中没有可回退的版本").arg(library, owner.board)
-                           : QStringLiteral("【%1】没有安装在【%2】中").arg(library, owner.board);
-        return result;
-    }
+    const std::optional<QByteArray> archive = intactArchive(copy);
     const foldertree::Staging staging(owner.thirdParty, QStringLiteral("rollback"));
     if (!staging.isValid()) {
         result.error = staging.error();
@@ -208,17 +244,19 @@ Rollback rollback(const Owner& owner, const QString& library)
     }
     // A copy, not a move: until the swap the kept copy stays where it is.
     const foldertree::Result copied = foldertree::copyInto(
-        back->path, QDir(staging.path()).filePath(library), {}, foldertree::Links::Keep);
+        copy.path, QDir(staging.path()).filePath(library), {}, foldertree::Links::Keep);
     if (!copied.ok) {
         result.error = copied.error;
         return result;
     }
     // The version in place is kept before it is replaced: a kill after the swap loses
     // nothing.
-    if (const QString notKept = keep(owner, library, installedFolder, How::Copy);
-        !notKept.isEmpty()) {
-        result.error = QStringLiteral("无法保留当前版本，未回退：") + notKept;
-        return result;
+    if (installed) {
+        if (const QString notKept = keep(owner, library, installedFolder, How::Copy);
+            !notKept.isEmpty()) {
+            result.error = QStringLiteral("无法保留当前版本，未回退：") + notKept;
+            return result;
+        }
     }
     const foldertree::Result swapped =
         foldertree::installInto(staging.path(), foldertree::resolved(owner.thirdParty), {}, false);
@@ -226,15 +264,16 @@ Rollback rollback(const Owner& owner, const QString& library)
         result.error = swapped.error;
         return result;
     }
-    foldertree::removeTree(back->path);
+    removeCopy(copy.path);
     prune(owner, library);
     result.ok = true;
-    result.version = back->version;
+    result.version = copy.version;
     result.replaced = installed.value_or(QString());
     if (!result.version.isEmpty())
         holds::set(owner.thirdParty, library, result.version, &result.holdProblem);
-    // The files put back are what this board now has of the library (from no archive).
-    installrecord::write(owner.thirdParty, library, result.version, QByteArray());
+    // The files put back are what this board now has of the library; a copy still as its
+    // install left it keeps the archive it came from.
+    installrecord::write(owner.thirdParty, library, result.version, archive.value_or(QByteArray()));
     return result;
 }
 

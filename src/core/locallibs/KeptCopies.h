@@ -31,6 +31,9 @@ struct Copy
 {
     QString path;    // the kept folder
     QString version; // 库版本 of the kept copy
+    // What the install of that version recorded (see installrecord), kept beside the copy
+    // as "<path>.record"; absent for a copy kept before records existed.
+    QString recordFile() const { return path + QStringLiteral(".record"); }
 };
 
 // "Halvik/ku/Huishou/<board>@<identity>/<library>"; empty when the board has no identity
@@ -70,6 +73,14 @@ struct Rollback
     // "已回退到 2.3 版并锁定；解除锁定后可再次更新"
     QString doneText() const;
 };
+
+// The archive checksum a copy was installed from, when the copy still holds exactly the
+// files its install recorded; nothing when it has no record or its files changed since.
+std::optional<QByteArray> intactArchive(const Copy& copy);
+
+// Puts the kept copy `copy` of `library` into the board as rollback() does (the library
+// need not be installed); the record of the copy goes with it when its files are intact.
+Rollback restore(const Owner& owner, const QString& library, const Copy& copy);
 
 // Puts the way back of `library` into the board (whole: files the current version added
 // go), having first kept the current version, and holds the library there. The library folder is at every moment one

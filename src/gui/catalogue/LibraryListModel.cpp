@@ -77,6 +77,12 @@ libraryfilter::Listing LibraryListModel::listing(int row) const
 
 QString LibraryListModel::describe(const libraryops::Entry& entry)
 {
+    const QString status = describeStatus(entry);
+    return entry.notInKit ? status + QStringLiteral("；离线库包中没有") : status;
+}
+
+QString LibraryListModel::describeStatus(const libraryops::Entry& entry)
+{
     switch (entry.status) {
     case libraryops::Status::Installed:
         return QStringLiteral("已安装：版本 %1").arg(entry.localVersion);
@@ -178,7 +184,8 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const
                               : status == libraryops::Status::Held      ? m_installed
                               : status == libraryops::Status::Updatable ? m_updatable
                               : status == libraryops::Status::Withdrawn ? withdrawnColour()
-                                                                        : QColor();
+                              : entry(row).notInKit ? QColor(0x80, 0x80, 0x80)
+                                                    : QColor();
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case StatusRole:

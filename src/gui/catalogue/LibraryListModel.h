@@ -45,7 +45,8 @@ public:
     // What the row sorts by (libraryfilter::sortKey), made for all rows when first asked.
     const QString& sortKey(int row) const;
 
-    // "已安装：版本 1.0", "可更新：本地 1.0，网络 2.0", "未安装".
+    // "已安装：版本 1.0", "可更新：本地 1.0，网络 2.0", "未安装"; with "；离线库包中没有"
+    // when the kit in use lacks the library.
     static QString describe(const libraryops::Entry& entry);
     // The mark a status shows beside its colour.
     static QIcon statusMark(libraryops::Status status);
@@ -56,6 +57,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    static QString describeStatus(const libraryops::Entry& entry);
     QStringList m_names;
     QHash<QString, int> m_rows; // first row of each name
     QList<libraryops::Entry> m_entries;

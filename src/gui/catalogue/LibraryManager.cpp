@@ -107,6 +107,7 @@ void LibraryManager::refresh()
         libraries.names(),
         any ? m_state.catalogue().column(QStringLiteral("库版本")) : noVersions, installed,
         any ? m_state.catalogue().column(versions::withdrawnKey()) : noVersions);
+    m_state.session().markNotInKit(entries);
     // The count is the session's, as the command line's `update` sees it.
     const int updatable = installed.folder.isEmpty() ? 0 : m_state.session().updatableCount();
     libraries.setColours(m_state.statusInstalled(), m_state.statusUpdatable());

@@ -1,7 +1,6 @@
 #include "classset/ClassSetActions.h"
 
 #include "catalogue/InstallDialogue.h"
-#include "locallibs/LibraryRemoval.h"
 #include "mainwindow/WindowState.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
@@ -140,8 +139,10 @@ void ClassSetActions::restore()
     const QString board = m_state.board();
     const QString thirdParty = m_state.thirdPartyFolder();
     const QList<classset::Finding> findings = classset::check(m_set, thirdParty);
-    const classset::SyncPlan plan = classset::planSync(
-        m_set, findings, m_state.catalogue(), m_state.accepted().sums, m_prune->isChecked());
+    const keptcopies::Owner keeper{m_state.paths(), thirdParty, board};
+    const classset::SyncPlan plan =
+        classset::planSync(m_set, findings, m_state.catalogue(), m_state.accepted().sums,
+                           m_prune->isChecked(), &keeper);
     QWidget* owner = m_window ? static_cast<QWidget*>(m_window) : m_state.window();
     if (!plan.problems.isEmpty()) {
         platform::notify(owner,
@@ -159,15 +160,12 @@ void ClassSetActions::restore()
                                       plan.steps.join(QLatin1Char('\n')).replace(QLatin1Char('\t'),
                                                                                  QLatin1Char(' '))))
         return;
-    const auto finish = [this, plan, thirdParty](const QStringList& failures) {
+    const auto finish = [this, plan, keeper](const QStringList& failures) {
         QStringList failed = failures;
-        for (const QString& name : plan.prune) {
-            const libraryremoval::Result removed =
-                libraryremoval::remove(thirdParty, name, m_state.paths().recycleFolder());
-            if (!removed.ok)
-                failed << QStringLiteral("%1（%2）").arg(name, removed.error);
+        for (const QString& failure : classset::finishSync(m_set, plan, keeper)) {
+            const qsizetype tab = failure.indexOf(QLatin1Char('\t'));
+            failed << QStringLiteral("%1（%2）").arg(failure.left(tab), failure.mid(tab + 1));
         }
-        classset::holdAtSetVersions(m_set, thirdParty);
         m_state.refreshInstalledList();
         if (m_window)
             showFindings();
