@@ -74,6 +74,8 @@ class TestVerify : public QObject
 {
     Q_OBJECT
 private slots:
+    void digests_data();
+    void digests();
     void server_data();
     void server();
     void installChecksTheListItStartedWith();
@@ -83,6 +85,39 @@ private slots:
     void https_data();
     void https();
 };
+
+void TestVerify::digests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("sha256");
+    QTest::newRow("nothing") << QByteArray()
+                             << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("abc") << QByteArray("abc")
+                         << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("a million a") << QByteArray(1000000, 'a')
+                                 << QByteArray("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    // Longer than one read of a file, and not a whole number of them.
+    QTest::newRow("3 MiB and 7 bytes of a") << QByteArray(3 * 1024 * 1024 + 7, 'a')
+                                            << QByteArray("7d8aedf62548b6943c912ca5192d7a2c13322cd689d7a47d4b3944b4bb2e30c6");
+}
+
+// The system's SHA-256 gives the standard digests, of bytes, of a file and of an open file
+// read from its start.
+void TestVerify::digests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, sha256);
+    QCOMPARE(checksums::sha256(bytes), sha256);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    testing::writeFile(path, bytes);
+    QCOMPARE(checksums::sha256OfFile(path), sha256);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.read(3);
+    QCOMPARE(checksums::sha256Of(file), sha256);
+    QCOMPARE(checksums::sha256OfFile(dir.filePath(QStringLiteral("missing.zip"))), QByteArray());
+}
 
 void TestVerify::server_data()
 {

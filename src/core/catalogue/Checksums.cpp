@@ -1,6 +1,7 @@
 #include "catalogue/Checksums.h"
 
-#include <QCryptographicHash>
+#include "platform/Sha256.h"
+
 #include <QFile>
 #include <QList>
 
@@ -8,6 +9,8 @@
 
 namespace checksums {
 namespace {
+
+constexpr qint64 kHashBlock = 1 << 20; // read at a time
 
 bool isHex(const QByteArray& text)
 {
@@ -53,24 +56,34 @@ QByteArray format(const List& list)
 
 QByteArray sha256(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    platform::Sha256 hash;
+    hash.add(bytes);
+    return hash.hex();
 }
 
 QByteArray sha256OfFile(const QString& path)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return hash.result().toHex();
+    return sha256Of(file);
 }
 
 QByteArray sha256Of(QIODevice& device)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!device.seek(0) || !hash.addData(&device))
+    if (!device.seek(0))
         return {};
-    return hash.result().toHex();
+    platform::Sha256 hash;
+    QByteArray buffer(kHashBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = device.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        hash.add(buffer.constData(), got);
+    }
+    return hash.hex();
 }
 
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256)
