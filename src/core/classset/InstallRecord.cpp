@@ -2,11 +2,10 @@
 
 #include "catalogue/Checksums.h"
 #include "host/BoardData.h"
-#include "locallibs/FolderTree.h"
+#include "platform/FileSystem.h"
 #include "settings/AtomicWrite.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,22 +16,11 @@ namespace {
 constexpr qint64 kMaxRecordBytes = 64 * 1024 * 1024;
 
 // The regular files of a library folder, links never followed, sorted by path.
-QList<QFileInfo> filesOf(const QString& folder)
+QList<platform::TreeFile> filesOf(const QString& folder)
 {
-    QList<QFileInfo> files;
-    if (foldertree::isLink(folder))
-        return files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isSymLink())
-            files << info;
-    }
-    std::sort(files.begin(), files.end(), [&](const QFileInfo& a, const QFileInfo& b) {
-        return a.filePath() < b.filePath();
-    });
+    QList<platform::TreeFile> files = platform::regularFiles(folder);
+    std::sort(files.begin(), files.end(),
+              [](const platform::TreeFile& a, const platform::TreeFile& b) { return a.path < b.path; });
     return files;
 }
 
@@ -58,13 +46,13 @@ QString write(const QString& thirdParty, const QString& library, const QString& 
 {
     const QString folder = QDir(thirdParty).filePath(library);
     QByteArray text = "version\t" + version.toUtf8() + "\narchive\t" + archiveSha256 + '\n';
-    for (const QFileInfo& info : filesOf(folder)) {
-        const QByteArray sha = checksums::sha256OfFile(info.filePath());
+    for (const platform::TreeFile& file : filesOf(folder)) {
+        const QString path = folder + QLatin1Char('/') + file.path;
+        const QByteArray sha = checksums::sha256OfFile(path);
         if (sha.isEmpty())
-            return QStringLiteral("无法读取 %1").arg(QDir::toNativeSeparators(info.filePath()));
-        text += "file\t" + QByteArray::number(info.size()) + '\t' +
-                QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\t' + sha + '\t' +
-                QDir(folder).relativeFilePath(info.filePath()).toUtf8() + '\n';
+            return QStringLiteral("无法读取 %1").arg(QDir::toNativeSeparators(path));
+        text += "file\t" + QByteArray::number(file.size) + '\t' +
+                QByteArray::number(file.mtimeMs) + '\t' + sha + '\t' + file.path.toUtf8() + '\n';
     }
     const QString path = fileOf(thirdParty, library);
     if (!QDir().mkpath(QFileInfo(path).path()) || !writeFileAtomically(path, text))
@@ -126,20 +114,20 @@ Drift compare(const QString& thirdParty, const QString& library, const Record& r
 Drift compareFolder(const QString& folder, const Record& record)
 {
     Drift drift;
-    QHash<QString, QFileInfo> present;
-    for (const QFileInfo& info : filesOf(folder))
-        present.insert(QDir(folder).relativeFilePath(info.filePath()), info);
+    QHash<QString, platform::TreeFile> present;
+    for (const platform::TreeFile& file : platform::regularFiles(folder))
+        present.insert(file.path, file);
     for (const File& recorded : record.files) {
         const auto found = present.constFind(recorded.path);
         if (found == present.cend()) {
             drift.missing << recorded.path;
             continue;
         }
-        const QFileInfo& info = *found;
-        const bool untouched = info.size() == recorded.size &&
-                               info.lastModified().toMSecsSinceEpoch() == recorded.mtimeMs;
-        if (!untouched && (info.size() != recorded.size ||
-                           checksums::sha256OfFile(info.filePath()) != recorded.sha256))
+        const platform::TreeFile& file = *found;
+        const bool untouched = file.size == recorded.size && file.mtimeMs == recorded.mtimeMs;
+        if (!untouched &&
+            (file.size != recorded.size ||
+             checksums::sha256OfFile(folder + QLatin1Char('/') + recorded.path) != recorded.sha256))
             drift.changed << recorded.path;
         present.remove(recorded.path);
     }

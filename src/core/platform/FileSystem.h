@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // File-system steps the platforms do differently.
@@ -13,5 +14,18 @@ bool copyLink(const QString& link, const QString& at);
 // never missing. False when it failed (on Windows, for example, while another program
 // holds `to` open); nothing changed then.
 bool replaceFile(const QString& from, const QString& to);
+
+struct TreeFile
+{
+    QString path;       // relative to the folder listed, with "/"
+    qint64 size = 0;
+    qint64 mtimeMs = 0; // last modification, milliseconds since 1970 (UTC)
+};
+
+// The regular files under `folder`, in no particular order, each with its size and time,
+// read with one system call per entry (listing a library of thousands of files is what a
+// class set's check costs when nothing changed). Links, and whatever they lead to, are
+// left out. Empty for a folder that is a link or cannot be read.
+QList<TreeFile> regularFiles(const QString& folder);
 
 } // namespace platform
