@@ -4,6 +4,7 @@
 #include "classset/InstallRecord.h"
 #include "host/Folders.h"
 #include "host/Holds.h"
+#include "jobs/Parallel.h"
 #include "locallibs/LibraryRemoval.h"
 #include "settings/AtomicWrite.h"
 #include "settings/TextCodec.h"
@@ -188,16 +189,19 @@ QList<Finding> check(const Set& set, const QString& thirdParty)
     for (auto it = installed.versions.cbegin(); it != installed.versions.cend(); ++it)
         byLower.insert(it.key().toLower(), it.key());
     QSet<QString> named;
-    for (const Entry& entry : set.entries) {
+    for (const Entry& entry : set.entries)
         named.insert(entry.name.toLower());
-        Finding finding;
+    // Each library is read and compared with its record on its own, on all cores.
+    std::vector<Finding> each(size_t(set.entries.size()));
+    jobs::forEachParallel(int(set.entries.size()), [&](int i) {
+        const Entry& entry = set.entries[i];
+        Finding& finding = each[size_t(i)];
         finding.name = entry.name;
         finding.wanted = entry.version;
         const QString folder = byLower.value(entry.name.toLower());
         if (folder.isEmpty()) {
             finding.kind = Kind::Missing;
-            findings << finding;
-            continue;
+            return;
         }
         finding.installed = installed.versions.value(folder);
         const auto record = installrecord::read(thirdParty, folder);
@@ -214,8 +218,8 @@ QList<Finding> check(const Set& set, const QString& thirdParty)
             finding.kind = Kind::Modified;
             finding.detail = drift.text();
         }
-        findings << finding;
-    }
+    });
+    findings = QList<Finding>(each.begin(), each.end());
     for (const QString& folder : installed.folders) {
         const auto version = installed.versions.constFind(folder);
         if (version == installed.versions.cend() || named.contains(folder.toLower()))
