@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,12 @@ Fetch fetch(HttpServer& server, const QString& target, http::Options options = {
                          [&](qint64 received, qint64) { onProgress(transfer, received); });
     fetched.result = http::runBlocking(transfer);
     return fetched;
+}
+
+// SHA-256 by Qt's own implementation: an independent witness of the download's digest.
+QByteArray witnessSha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 http::Options quick()
@@ -100,6 +107,8 @@ void TestDownload::brokenConnectionsAreContinued()
     const Fetch fetched = fetch(server, target, quick());
     QVERIFY2(fetched.result.ok, qPrintable(fetched.result.errorText));
     QCOMPARE(testing::readFile(target), body);
+    // Hashed as the bytes arrived, over every break and restart.
+    QCOMPARE(fetched.result.sha256, witnessSha256(body));
     // Three breaks, then the rest (Qt itself may resend once after a break it sees early).
     QVERIFY(server.hits(QStringLiteral("/Lib.zip")) >= 4);
     QVERIFY(fetched.result.retries <= 3);
@@ -138,6 +147,7 @@ void TestDownload::changedFileStartsOver()
     QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("if-range"),
              QByteArray("\"v1\""));
     QCOMPARE(testing::readFile(target), second.body);
+    QCOMPARE(fetched.result.sha256, witnessSha256(second.body)); // nothing of the old part
 }
 
 void TestDownload::cancelKeepsThePartForTheNextTry()
@@ -163,6 +173,8 @@ void TestDownload::cancelKeepsThePartForTheNextTry()
     QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("range"),
              "bytes=" + QByteArray::number(kept) + '-');
     QCOMPARE(testing::readFile(target), response.body);
+    // The part the cancelled run left is hashed with the rest.
+    QCOMPARE(again.result.sha256, witnessSha256(response.body));
 }
 
 void TestDownload::retries_data()
@@ -327,8 +339,11 @@ void TestDownload::failedCheckNeverReplacesTheArchive()
     HttpServer server;
     server.serve(QStringLiteral("/Lib.zip"), "tampered");
     http::Options options = quick();
-    options.verify = [](const QString& path) {
-        return testing::readFile(path) == "tampered" ? QStringLiteral("校验值不符") : QString();
+    // The digest handed to the check is that of the bytes received ("tampered").
+    options.verify = [](const QString&, const QByteArray& sha256) {
+        return sha256 == "d121be3103007b41edf96f8262925f8c7d61894afe9a041843b631f69445bc57"
+                   ? QStringLiteral("校验值不符")
+                   : QString();
     };
     const Fetch fetched = fetch(server, target, options);
     QCOMPARE(fetched.result.code, http::kVerifyError);
@@ -450,8 +465,10 @@ void TestDownload::twoRunsAtOnce()
     const QString target = dir.filePath(QStringLiteral("Lib.zip"));
     QNetworkAccessManager network;
     http::Options options = quick();
-    options.verify = [&](const QString& path) {
-        return testing::readFile(path) == response.body ? QString() : QStringLiteral("校验值不符");
+    options.verify = [&](const QString& path, const QByteArray& sha256) {
+        return testing::readFile(path) == response.body && sha256 == witnessSha256(response.body)
+                   ? QString()
+                   : QStringLiteral("校验值不符");
     };
     const QUrl url(server.base() + QStringLiteral("Lib.zip"));
     http::Transfer first(network, url, target, options);

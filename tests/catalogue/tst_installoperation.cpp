@@ -1,12 +1,14 @@
 #include "catalogue/CatalogueAcceptance.h"
 #include "catalogue/Checksums.h"
 #include "catalogue/InstallOperation.h"
+#include "classset/InstallRecord.h"
 #include "settings/DataPaths.h"
 #include "support/HttpServer.h"
 #include "support/TestSigner.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -402,10 +404,12 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
         testing::writeFile(paths.checksumCache(),
                            checksums::sha256("another server's archive") + "  Lib.zip\n");
     Answers answers;
+    // Written over in place (a size of its own: the run tells a write in place by the
+    // file's size and time, and a time may not move within the file system's tick).
     if (meanwhile == QLatin1String("change archive"))
         answers.beforeUnpack = [&] {
             testing::writeFile(paths.archiveFile(QStringLiteral("Lib")),
-                               library(QStringLiteral("Lib"), QStringLiteral("6.6")));
+                               library(QStringLiteral("Lib"), QStringLiteral("6.6.6")));
         };
 #ifdef Q_OS_WIN
     if (meanwhile == QLatin1String("replace archive"))
@@ -428,8 +432,23 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
     const QString readme =
         varnoa.thirdParty(QStringLiteral("uno")) + QStringLiteral("/Lib/readme.txt");
     QCOMPARE(QFileInfo::exists(readme), installed);
-    if (installed)
+    if (installed) {
         QVERIFY(testing::readFile(readme).contains("1.0")); // the bytes this run checked
+        // The record holds each file's true checksum (taken as it was unpacked) and the
+        // archive's.
+        const QString thirdParty = varnoa.thirdParty(QStringLiteral("uno"));
+        const auto record = installrecord::read(thirdParty, QStringLiteral("Lib"));
+        QVERIFY(record);
+        QCOMPARE(record->archiveSha256,
+                 QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+        QVERIFY(!record->files.isEmpty());
+        for (const installrecord::File& file : record->files)
+            QCOMPARE(file.sha256,
+                     QCryptographicHash::hash(testing::readFile(thirdParty + QStringLiteral("/Lib/") +
+                                                                file.path),
+                                              QCryptographicHash::Sha256)
+                         .toHex());
+    }
     if (!installed) {
         QCOMPARE(results.first().step, install::Step::Verify);
         QVERIFY(!QFileInfo::exists(paths.archiveFile(QStringLiteral("Lib"))));

@@ -942,11 +942,16 @@ void TestCli::kitServesAnotherMachine()
              QStringLiteral("--board"), QStringLiteral("esp32")});
     QCOMPARE(installed.status, 0);
     QCOMPARE(installed.out, QStringLiteral("已安装\t舵机\n已安装\tLed\n"));
-    // A kit altered after it was made is refused there as on the server.
+    // A kit altered after it was made is refused there as on the server...
     testing::writeFile(kit.filePath(QStringLiteral("Led.zip")),
                        library(QStringLiteral("Led"), "6.6"));
-    const Run altered = run({QStringLiteral("install"), QStringLiteral("Led"),
-                             QStringLiteral("--board"), QStringLiteral("uno")});
+    // ...unless the archive this PC already holds is the one the kit's list vouches for:
+    // that one is installed and the kit's file is not read.
+    const QStringList uno{QStringLiteral("--board"), QStringLiteral("uno")};
+    Run altered = run(QStringList{QStringLiteral("install"), QStringLiteral("Led")} + uno);
+    QCOMPARE(altered.status, 0);
+    QVERIFY(QFile::remove(DataPaths(m_program->folder()).archiveFile(QStringLiteral("Led"))));
+    altered = run(QStringList{QStringLiteral("install"), QStringLiteral("Led")} + uno);
     QCOMPARE(altered.status, 1);
 }
 

@@ -357,22 +357,37 @@ QByteArray publishedCatalogue(const Accepted& accepted)
                                                                      : accepted.catalogue;
 }
 
+namespace {
+
+// Why an archive cannot be checked at all; empty when it can (or need not be).
+QString uncheckable(const Accepted& accepted, const QString& fileName)
+{
+    return !accepted.sums && accepted.signatureRequired
+               ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
+               : QString();
+}
+
+} // namespace
+
 QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path)
 {
     if (!accepted.sums)
-        return accepted.signatureRequired
-                   ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
-                   : QString();
+        return uncheckable(accepted, fileName);
     return checksums::mismatch(*accepted.sums, fileName, checksums::sha256OfFile(path));
 }
 
 QString checkArchive(const Accepted& accepted, const QString& fileName, QIODevice& file)
 {
     if (!accepted.sums)
-        return accepted.signatureRequired
-                   ? QStringLiteral("没有经过签名校验的 KU.sha256，无法确认 %1").arg(fileName)
-                   : QString();
+        return uncheckable(accepted, fileName);
     return checksums::mismatch(*accepted.sums, fileName, checksums::sha256Of(file));
+}
+
+QString checkDigest(const Accepted& accepted, const QString& fileName, const QByteArray& sha256)
+{
+    if (!accepted.sums)
+        return uncheckable(accepted, fileName);
+    return checksums::mismatch(*accepted.sums, fileName, sha256);
 }
 
 } // namespace acceptance

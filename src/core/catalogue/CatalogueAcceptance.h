@@ -89,6 +89,8 @@ CatalogueFetch::Conditional conditional(const DataPaths& paths);
 QString checkArchive(const Accepted& accepted, const QString& fileName, const QString& path);
 // The same for an archive file held open, read from its start.
 QString checkArchive(const Accepted& accepted, const QString& fileName, QIODevice& file);
+// The same for an archive whose SHA-256 is known (taken as it was downloaded).
+QString checkDigest(const Accepted& accepted, const QString& fileName, const QByteArray& sha256);
 
 // The date of a catalogue's 库更新 line as numbers ("2026年12月10日" -> 2026, 12, 10).
 // Empty when the line is missing or its numbers make no real date ("20261210").

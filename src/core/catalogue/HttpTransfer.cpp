@@ -160,12 +160,33 @@ void Transfer::openPart()
     }
     m_offset = resumable ? m_part->size() : 0;
     m_validator = resumable ? validator : QByteArray();
+    // The bytes an earlier run left are hashed once here; the rest as they arrive.
+    m_hash = std::make_unique<platform::Sha256>();
+    if (m_offset > 0) {
+        QFile earlier(part);
+        QByteArray buffer(kReadBufferBytes, Qt::Uninitialized);
+        qint64 left = m_offset;
+        if (!earlier.open(QIODevice::ReadOnly)) {
+            restartPart();
+            return;
+        }
+        while (left > 0) {
+            const qint64 got = earlier.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+            if (got <= 0) {
+                restartPart(); // unreadable: start it over rather than trust it
+                return;
+            }
+            m_hash->add(buffer.constData(), got);
+            left -= got;
+        }
+    }
 }
 
 void Transfer::restartPart()
 {
     m_part->resize(0);
     m_part->seek(0);
+    m_hash = std::make_unique<platform::Sha256>();
     m_offset = 0;
     m_validator.clear();
     QFile::remove(metaPath(m_part->fileName()));
@@ -336,7 +357,9 @@ void Transfer::onReadyRead()
         if (m_part->write(data) != data.size()) {
             fail(kWriteError, m_part->errorString());
             m_reply->abort();
+            return;
         }
+        m_hash->add(data);
     }
 }
 
@@ -532,6 +555,11 @@ void Transfer::completeFile()
 {
     const QString part = m_part->fileName();
     const bool flushed = m_part->flush();
+    if (m_result.ok && flushed) {
+        m_result.sha256 = m_hash->hex();
+        // The same file, renamed, is the target: the caller can tell it is still this one.
+        m_result.fileIdentity = platform::fileIdentity(*m_part);
+    }
     m_part->close();
     m_part.reset();
     if (!m_result.ok) {
@@ -552,15 +580,18 @@ void Transfer::completeFile()
     if (!flushed) {
         fail(kWriteError, QStringLiteral("无法写入 %1").arg(QDir::toNativeSeparators(part)));
     } else if (m_options.verify) {
-        const QString wrong = m_options.verify(part);
+        const QString wrong = m_options.verify(part, m_result.sha256);
         if (!wrong.isEmpty())
             fail(kVerifyError, wrong);
     }
     if (m_result.code == 0)
         replaceTarget(part);
     m_result.ok = m_result.code == 0;
-    if (!m_result.ok)
+    if (!m_result.ok) {
         QFile::remove(part);
+        m_result.sha256.clear();
+        m_result.fileIdentity.clear();
+    }
     QFile::remove(metaPath(part));
     m_partLock.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Sha256.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -41,9 +43,10 @@ struct Options
     // When the whole transfer must be over, tries and waits included (a catalogue fetch
     // with a cached list to fall back on): no try outlasts it and no retry starts past it.
     QDeadlineTimer deadline{QDeadlineTimer::Forever};
-    // Checks a finished file download before it replaces the target: empty when it
-    // passes, otherwise why (the download is then deleted: kVerifyError).
-    std::function<QString(const QString& path)> verify;
+    // Checks a finished file download before it replaces the target, by the SHA-256 of
+    // its bytes (taken as they arrived: the file is not read again): empty when it passes,
+    // otherwise why (the download is then deleted: kVerifyError).
+    std::function<QString(const QString& path, const QByteArray& sha256)> verify;
     // Extra request headers (a conditional request's If-None-Match, for example).
     QList<QPair<QByteArray, QByteArray>> headers;
 };
@@ -71,6 +74,8 @@ struct Result
     qint64 bytesFetched = 0; // what this transfer received over the wire, all attempts
     qint64 keptBytes = 0;    // a file download that failed or was cancelled: the part kept
                              // for the next try to continue
+    QByteArray sha256;       // a completed file download: of its bytes, lower-case hex
+    QByteArray fileIdentity; // a completed file download: platform::fileIdentity of it
     bool cancelled() const { return code == kCancelled; }
 };
 
@@ -129,6 +134,7 @@ private:
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QFile> m_part; // file downloads
+    std::unique_ptr<platform::Sha256> m_hash; // of the part's bytes, as they are written
     // The shared part of a target is locked while a run writes it; a second run at the same
     // time writes a part of its own, which is never continued.
     std::unique_ptr<QLockFile> m_partLock;

@@ -14,8 +14,10 @@
 #include "host/Holds.h"
 #include "host/HostPath.h"
 #include "locallibs/KeptCopies.h"
+#include "platform/FileSystem.h"
 #include "settings/ProfileFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -220,11 +222,30 @@ private:
         return *m_writable;
     }
 
+    // An archive an earlier install left in the download folder that the accepted list
+    // vouches for: held open and used as it is, not downloaded again.
+    bool heldAlready(const QString& name, const QString& archive)
+    {
+        const QString fileName = archiveOf(name);
+        if (!m_accepted.sums || !m_accepted.sums->contains(fileName) || !QFileInfo(archive).isFile())
+            return false;
+        auto held = std::make_unique<QFile>(archive);
+        if (!held->open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray sha256 = checksums::sha256Of(*held);
+        if (sha256.isEmpty() || !acceptance::checkDigest(m_accepted, fileName, sha256).isEmpty())
+            return false;
+        hold(name, std::move(held), sha256);
+        return true;
+    }
+
     // Download and check of one archive; nothing when it is ready to unpack.
     std::optional<LibraryResult> fetch(const QString& name)
     {
         const QString fileName = archiveOf(name);
         const QString archive = QDir(m_job.place.paths.archiveFolder()).filePath(fileName);
+        if (heldAlready(name, archive))
+            return std::nullopt;
         const Downloaded got = downloadChecked(
             m_network, m_job.place, m_accepted, fileName,
             [&](http::Transfer& transfer) { return m_questions.download(transfer, name); });
@@ -249,21 +270,35 @@ private:
             failed.address = got.address;
             return failed;
         }
-        // Held open from here to the unpack, which reads exactly the bytes checked now,
+        // Held open from here to the unpack, which reads exactly the bytes checked,
         // whatever another run meanwhile puts under that name.
         auto checked = std::make_unique<QFile>(archive);
         if (!checked->open(QIODevice::ReadOnly))
             return ended(name, Step::Verify,
                          QStringLiteral("无法读取 %1：%2")
                              .arg(QDir::toNativeSeparators(archive), checked->errorString()));
-        if (const QString wrong = acceptance::checkArchive(m_accepted, fileName, *checked);
-            !wrong.isEmpty()) {
-            checked.reset();
-            QFile::remove(archive); // never unpacked and never kept
-            return ended(name, Step::Verify, wrong);
+        // The file the download wrote and checked as its bytes arrived needs no second
+        // reading; one another run put there since is checked here.
+        QByteArray sha256 = got.transfer.sha256;
+        const QByteArray identity = platform::fileIdentity(*checked);
+        if (identity.isEmpty() || identity != got.transfer.fileIdentity) {
+            sha256 = checksums::sha256Of(*checked);
+            if (const QString wrong = acceptance::checkDigest(m_accepted, fileName, sha256);
+                !wrong.isEmpty()) {
+                checked.reset();
+                QFile::remove(archive); // never unpacked and never kept
+                return ended(name, Step::Verify, wrong);
+            }
         }
-        m_checked[name.toLower()] = std::move(checked);
+        hold(name, std::move(checked), sha256);
         return std::nullopt;
+    }
+
+    void hold(const QString& name, std::unique_ptr<QFile> file, const QByteArray& sha256)
+    {
+        const qint64 size = file->size();
+        const QDateTime modified = file->fileTime(QFileDevice::FileModificationTime);
+        m_checked[name.toLower()] = {std::move(file), sha256, size, modified};
     }
 
     LibraryResult unpack(const QString& name)
@@ -271,20 +306,26 @@ private:
         const auto held = m_checked.find(name.toLower());
         if (held == m_checked.end())
             return ended(name, Step::Verify, QStringLiteral("压缩包未经校验"));
-        const std::unique_ptr<QFile> archive = std::move(held->second);
+        const std::unique_ptr<QFile> archive = std::move(held->second.file);
+        const QByteArray archiveSum = held->second.sha256;
+        const qint64 checkedSize = held->second.size;
+        const QDateTime checkedTime = held->second.modified;
         m_checked.erase(held);
 
         unzip::Options options;
         options.libraryName = name;
         options.progress = m_questions.unpacking(name);
-        // Again, through the same open file, right before it is read: time has passed, and
-        // what is unpacked must be what was checked (another run replacing the file by its
-        // name does not touch these bytes; a change inside the file is caught here).
-        if (const QString wrong = acceptance::checkArchive(m_accepted, archiveOf(name), *archive);
-            !wrong.isEmpty()) {
-            archive->close(); // Windows deletes no file that is open
-            QFile::remove(archive->fileName());
-            return ended(name, Step::Verify, wrong);
+        // Unpacked from the file held open since it was checked: another run replacing the
+        // file by its name does not touch these bytes, and no run writes inside one. A file
+        // written to in place since (its size or time changed) is checked again.
+        if (archive->size() != checkedSize ||
+            archive->fileTime(QFileDevice::FileModificationTime) != checkedTime) {
+            if (const QString wrong = acceptance::checkArchive(m_accepted, archiveOf(name), *archive);
+                !wrong.isEmpty()) {
+                archive->close(); // Windows deletes no file that is open
+                QFile::remove(archive->fileName());
+                return ended(name, Step::Verify, wrong);
+            }
         }
         // The version an update replaces is kept for a rollback.
         options.keepReplaced = [this, &name](const QString& old) {
@@ -298,12 +339,16 @@ private:
         LibraryResult done = ended(name, Step::Done, {});
         done.ok = true;
         done.version = libraryops::installedVersion(m_thirdParty, name).value_or(QString());
-        // What was installed, file by file, to tell later changes from it.
-        const QString file = archiveOf(name);
-        const QByteArray archiveSum = m_accepted.sums && m_accepted.sums->contains(file)
-                                          ? m_accepted.sums->sha256.value(file)
-                                          : checksums::sha256Of(*archive);
-        done.notRecorded = installrecord::write(m_thirdParty, name, done.version, archiveSum);
+        // What was installed, file by file, to tell later changes from it; the files just
+        // unpacked were hashed as they were written.
+        QHash<QString, QByteArray> unpackedSums;
+        const QString top = name + QLatin1Char('/');
+        for (auto it = unpacked.written.cbegin(); it != unpacked.written.cend(); ++it) {
+            if (it.key().startsWith(top))
+                unpackedSums.insert(it.key().mid(top.size()), it.value());
+        }
+        done.notRecorded = installrecord::write(m_thirdParty, name, done.version, archiveSum,
+                                                unpackedSums);
         // A version other than the current one stays until the user lifts the hold: the
         // next 全部更新 must not undo the choice. Installing the current one lifts it.
         const QString chosen = chosenVersion(name);
@@ -345,8 +390,16 @@ private:
     QString m_thirdParty;
     QStringList m_handled; // libraries this run has started
     std::optional<QString> m_writable; // unwritableFolder(), once known
-    // Archives checked and held open until they are unpacked, by lower-case name.
-    std::map<QString, std::unique_ptr<QFile>> m_checked;
+    // Archives checked and held open until they are unpacked, by lower-case name, with
+    // their SHA-256.
+    struct Checked
+    {
+        std::unique_ptr<QFile> file;
+        QByteArray sha256;
+        qint64 size = 0;    // when checked: a write in place shows in these
+        QDateTime modified;
+    };
+    std::map<QString, Checked> m_checked;
     QString m_boardRefusal;
 };
 
@@ -360,8 +413,8 @@ Downloaded downloadChecked(QNetworkAccessManager& network, const libraryops::Pla
     // Checked before it replaces the archive a run may have kept.
     http::Options options = place.options;
     // Its own copy: the download checks against the list it started with.
-    options.verify = [accepted, fileName](const QString& path) {
-        return acceptance::checkArchive(accepted, fileName, path);
+    options.verify = [accepted, fileName](const QString&, const QByteArray& sha256) {
+        return acceptance::checkDigest(accepted, fileName, sha256);
     };
     Downloaded got;
     const QStringList bases = QStringList{place.serverBase} + place.mirrors;

@@ -1,5 +1,7 @@
 #include "catalogue/Unzip.h"
 
+#include "platform/Sha256.h"
+
 #include "catalogue/ArchiveFile.h"
 #include "catalogue/ArchiveNames.h"
 #include "catalogue/SafeName.h"
@@ -76,8 +78,10 @@ private:
     qint64 m_entries = 0;
 };
 
-std::optional<Result> writeEntryData(archive* a, const QString& path, Budget& budget)
+std::optional<Result> writeEntryData(archive* a, const QString& path, Budget& budget,
+                                     QByteArray* sha256)
 {
+    platform::Sha256 hash;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
@@ -92,12 +96,14 @@ std::optional<Result> writeEntryData(archive* a, const QString& path, Budget& bu
             return failure(archiveError(a));
         if (out.write(buffer, got) != got)
             return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
+        hash.add(buffer, got);
         written += got;
         if (auto stop = budget.wrote(got, written, archive_filter_bytes(a, -1) - packedStart))
             return stop;
     }
     if (!out.flush())
         return failure(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
+    *sha256 = hash.hex();
     return std::nullopt;
 }
 
@@ -127,7 +133,7 @@ Result checkLibraryLayout(const QDir& root, const QString& library)
 
 // Extracts every entry below `root`, refusing anything that is not a plain file or folder.
 Result extractAll(const std::function<int(archive*)>& open, const QString& root,
-                  const Options& options)
+                  const Options& options, QHash<QString, QByteArray>& written)
 {
     const archivenames::Utf8LocaleScope utf8Names;
     ArchivePtr a(archive_read_new(), archive_read_free);
@@ -167,8 +173,10 @@ Result extractAll(const std::function<int(archive*)>& open, const QString& root,
         const QString folder = QFileInfo(target).path();
         if (!QDir().mkpath(folder))
             return failure(QStringLiteral("无法创建文件夹 %1").arg(folder));
-        if (auto stop = writeEntryData(a.get(), target, budget))
+        QByteArray sha256;
+        if (auto stop = writeEntryData(a.get(), target, budget, &sha256))
             return *stop;
+        written.insert(relative, sha256);
     }
     if (archive_read_close(a.get()) != ARCHIVE_OK)
         return failure(archiveError(a.get()));
@@ -212,12 +220,15 @@ Result unpackInto(const std::function<int(archive*)>& open, const QString& extra
     if (!staging.isValid())
         return failure(QStringLiteral("无法创建临时文件夹：%1").arg(staging.error()));
 
-    const Result extracted = extractAll(open, staging.path(), options);
+    QHash<QString, QByteArray> written;
+    const Result extracted = extractAll(open, staging.path(), options, written);
     if (!extracted.ok)
         return extracted;
     const foldertree::Result moved = foldertree::installInto(
         staging.path(), foldertree::resolved(extractPath), options.progress);
     Result result{moved.ok, moved.error, moved.cancelled, {}};
+    if (moved.ok)
+        result.written = std::move(written);
     if (moved.ok && options.keepReplaced) {
         for (const QString& old : moved.replaced) {
             const QString notKept = options.keepReplaced(old);

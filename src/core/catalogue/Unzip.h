@@ -4,6 +4,7 @@
 #include "locallibs/FolderTree.h"
 
 #include <QIODevice>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ struct Result
     QString error; // what went wrong, for the second line of the message
     bool cancelled = false;
     QString notKept; // installed, but a replaced version could not be kept: why
+    // Each file unpacked, by its path in the archive ("Lib/block/a.js"), with the SHA-256
+    // of its bytes, taken as they were written.
+    QHash<QString, QByteArray> written = {};
 };
 
 struct Options

@@ -42,13 +42,14 @@ QString fileOf(const QString& thirdParty, const QString& library)
 }
 
 QString write(const QString& thirdParty, const QString& library, const QString& version,
-              const QByteArray& archiveSha256)
+              const QByteArray& archiveSha256, const QHash<QString, QByteArray>& known)
 {
     const QString folder = QDir(thirdParty).filePath(library);
     QByteArray text = "version\t" + version.toUtf8() + "\narchive\t" + archiveSha256 + '\n';
     for (const platform::TreeFile& file : filesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + file.path;
-        const QByteArray sha = checksums::sha256OfFile(path);
+        const auto taken = known.constFind(file.path);
+        const QByteArray sha = taken != known.cend() ? *taken : checksums::sha256OfFile(path);
         if (sha.isEmpty())
             return QStringLiteral("无法读取 %1").arg(QDir::toNativeSeparators(path));
         text += "file\t" + QByteArray::number(file.size) + '\t' +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,10 @@ struct Record
 QString fileOf(const QString& thirdParty, const QString& library);
 
 // Reads the library folder as it is now and records it; empty when written, else why not.
+// `known` holds checksums already taken (as the files were unpacked), by path in the
+// library folder: those files are not read again.
 QString write(const QString& thirdParty, const QString& library, const QString& version,
-              const QByteArray& archiveSha256);
+              const QByteArray& archiveSha256, const QHash<QString, QByteArray>& known = {});
 std::optional<Record> read(const QString& thirdParty, const QString& library);
 // A record kept elsewhere (beside a kept copy of the library).
 std::optional<Record> readFile(const QString& path);

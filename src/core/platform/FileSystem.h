@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -14,6 +16,10 @@ bool copyLink(const QString& link, const QString& at);
 // never missing. False when it failed (on Windows, for example, while another program
 // holds `to` open); nothing changed then.
 bool replaceFile(const QString& from, const QString& to);
+
+// What tells an open file from every other file on the machine (its device and inode; on
+// Windows its volume and file index), kept across a rename; empty when unknown.
+QByteArray fileIdentity(const QFile& open);
 
 struct TreeFile
 {

@@ -62,6 +62,14 @@ bool replaceFile(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+QByteArray fileIdentity(const QFile& open)
+{
+    struct stat info;
+    if (open.handle() < 0 || ::fstat(open.handle(), &info) != 0)
+        return {};
+    return QByteArray::number(quint64(info.st_dev)) + ':' + QByteArray::number(quint64(info.st_ino));
+}
+
 QList<TreeFile> regularFiles(const QString& folder)
 {
     QList<TreeFile> files;
