@@ -91,6 +91,7 @@ private slots:
     void silentFirstServerHandsOverInTime();
     void checksumsComeFromTheRunNotTheDisk_data();
     void checksumsComeFromTheRunNotTheDisk();
+    void archiveIsReadOnce();
 };
 
 void TestInstallOperation::replayedCatalogueIsRefused_data()
@@ -453,6 +454,40 @@ void TestInstallOperation::checksumsComeFromTheRunNotTheDisk()
         QCOMPARE(results.first().step, install::Step::Verify);
         QVERIFY(!QFileInfo::exists(paths.archiveFile(QStringLiteral("Lib"))));
     }
+}
+
+// A verified install hashes its archive as the bytes arrive and no file afterwards: not
+// the archive again before unpacking, not the unpacked files for the install record. An
+// install again finds the archive it holds, checks it once and downloads nothing.
+void TestInstallOperation::archiveIsReadOnce()
+{
+    testing::TempProgram program;
+    testing::TempVarnoa varnoa;
+    varnoa.addBoard(QStringLiteral("uno"));
+    HttpServer server;
+    const QByteArray archive = library(QStringLiteral("Lib"), QStringLiteral("1.0"));
+    server.serve(QStringLiteral("/Lib.zip"), archive);
+    CatalogueFetch::Result fetched =
+        signedFetch(catalogueOf(QStringLiteral("2026年1月1日"), QStringLiteral("1.0")));
+    fetched.sums->sha256.insert(QStringLiteral("Lib.zip"),
+                                QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    fetched.sumsText = checksums::format(*fetched.sums);
+    const DataPaths paths(program.folder());
+    acceptance::Accepted accepted;
+    QVERIFY(acceptance::accept(paths, fetched, true, accepted).ok());
+    QNetworkAccessManager network;
+    libraryops::Place place{paths, server.base(), QStringLiteral("RWkey")};
+    const install::Job job{place, varnoa.exe(), QStringLiteral("uno"), {QStringLiteral("Lib")}};
+    Answers answers;
+
+    const quint64 before = checksums::filesHashed();
+    QVERIFY(install::run(network, job, accepted, answers).value(0).ok);
+    QCOMPARE(checksums::filesHashed() - before, quint64(0));
+    QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), 1);
+
+    QVERIFY(install::run(network, job, accepted, answers).value(0).ok);
+    QCOMPARE(checksums::filesHashed() - before, quint64(1)); // the archive held, checked
+    QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), 1);    // and not fetched again
 }
 
 QTEST_GUILESS_MAIN(TestInstallOperation)

@@ -21,7 +21,9 @@ void HttpServer::onConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         auto* buffer = new QByteArray;
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+        m_mostOpen = qMax(m_mostOpen, ++m_open);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
+            --m_open;
             delete buffer;
             socket->deleteLater();
         });

@@ -72,6 +72,8 @@ public:
         return m_headers.value(path);
     }
     QStringList requested() const { return m_requested; }
+    // The most connections that were open at the same time.
+    int mostOpenAtOnce() const { return m_mostOpen; }
 
 private:
     void onConnection();
@@ -83,6 +85,8 @@ private:
     QHash<QString, qint64> m_sent;
     QHash<QString, QHash<QByteArray, QByteArray>> m_headers;
     QStringList m_requested;
+    int m_open = 0;
+    int m_mostOpen = 0;
     QList<QPair<QPointer<class QTcpSocket>, QByteArray>> m_held;
 };
 

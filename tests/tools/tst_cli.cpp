@@ -223,6 +223,7 @@ private slots:
     void classSetCheckAgreesAndRestores();
     void kitCarriesTheBoardsVersions();
     void syncKilledAndRerun();
+    void oneConnectionAtATime();
     void syncFromKeptCopy_data();
     void syncFromKeptCopy();
 
@@ -1254,6 +1255,28 @@ void TestCli::syncKilledAndRerun()
     const Run rerun = run(QStringList{"set", "sync", setFile} + uno);
     QCOMPARE(rerun.status, 0);
     QCOMPARE(run(QStringList{"set", "check", setFile} + uno).status, 0);
+}
+
+// An install with its dependencies asks one server one thing at a time: its catalogue,
+// the checksum list, then each archive, over one connection (forty PCs must not open
+// six each).
+void TestCli::oneConnectionAtATime()
+{
+    PublishedServer published;
+    QVERIFY(published.publish(QStringLiteral("Bus"), QStringLiteral("1.0")));
+    QVERIFY(published.publish(QStringLiteral("Led"), QStringLiteral("1.0"), QStringLiteral("Bus")));
+    QVERIFY(published.publish(QStringLiteral("Top"), QStringLiteral("1.0"), QStringLiteral("Led")));
+    HttpServer server;
+    for (const QString& file : QDir(published.out).entryList(QDir::Files))
+        server.serve(QLatin1Char('/') + file, testing::readFile(published.out + QLatin1Char('/') + file));
+    m_program->setSetting(QStringLiteral("kuDizhi"), server.base());
+    const Run r = run({QStringLiteral("install"), QStringLiteral("Top"), QStringLiteral("--board"),
+                       QStringLiteral("uno")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(server.hits(QStringLiteral("/Bus.zip")) + server.hits(QStringLiteral("/Led.zip")) +
+                 server.hits(QStringLiteral("/Top.zip")),
+             3);
+    QCOMPARE(server.mostOpenAtOnce(), 1);
 }
 
 // A version the server no longer has comes back from the copy the board kept when it was

@@ -6,11 +6,13 @@
 #include <QList>
 
 #include <algorithm>
+#include <atomic>
 
 namespace checksums {
 namespace {
 
 constexpr qint64 kHashBlock = 1 << 20; // read at a time
+std::atomic<quint64> hashedReads{0};
 
 bool isHex(const QByteArray& text)
 {
@@ -73,6 +75,7 @@ QByteArray sha256Of(QIODevice& device)
 {
     if (!device.seek(0))
         return {};
+    ++hashedReads;
     platform::Sha256 hash;
     QByteArray buffer(kHashBlock, Qt::Uninitialized);
     for (;;) {
@@ -84,6 +87,11 @@ QByteArray sha256Of(QIODevice& device)
         hash.add(buffer.constData(), got);
     }
     return hash.hex();
+}
+
+quint64 filesHashed()
+{
+    return hashedReads;
 }
 
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256)

@@ -32,6 +32,10 @@ QByteArray sha256OfFile(const QString& path);
 // Of an open device, from its start; empty when it cannot be read.
 QByteArray sha256Of(QIODevice& device);
 
+// How many files or devices have been read to be hashed, by every thread since the start:
+// what shows that an install reads its archive once.
+quint64 filesHashed();
+
 // Empty when `bytes`, named `name`, match their line; otherwise what is wrong.
 QString mismatch(const List& list, const QString& name, const QByteArray& actualSha256);
 
