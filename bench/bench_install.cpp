@@ -1,7 +1,8 @@
-// corvalen-cli install, black-box: the whole install operation (catalogue, download,
-// check, staged unpack, flush, swap, kept copy) of the 20 MB / 2,000-file benchmark
-// archive from a loopback server, next to curl + bsdtar on the same archive from the same
-// server; and the peak memory of installing a 300 MB archive, next to curl + bsdtar's.
+// corvalen-cli install, black-box: the whole verified install (catalogue and checksum list,
+// download, check, staged unpack, swap, kept copy, install record) of the 20 MB /
+// 2,000-file benchmark archive from a loopback server, next to curl + bsdtar + sync -f on
+// the same archive from the same server; and the time and peak memory of installing a
+// 300 MB archive, next to theirs.
 #include "BenchUtil.h"
 #include "FreePort.h"
 #include "ZipWriter.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -43,6 +45,16 @@ int main(int argc, char* argv[])
     writeFile(served + QStringLiteral("/KU.txt"),
               gbk::encode(QStringLiteral("公告：x\r\n[BigLib] \r\n库名=BigLib\r\n库版本=1.0\r\n"
                                          "[HugeLib] \r\n库名=HugeLib\r\n库版本=1.0\r\n")));
+    // The checksum list, as a server normally has one: every archive is verified.
+    QProcess sums;
+    sums.setWorkingDirectory(served);
+    sums.setStandardOutputFile(served + QStringLiteral("/KU.sha256"));
+    sums.start(QStringLiteral("sha256sum"), {QStringLiteral("KU.txt"), QStringLiteral("BigLib.zip"),
+                                            QStringLiteral("HugeLib.zip")});
+    if (!sums.waitForFinished(-1) || sums.exitCode() != 0) {
+        std::printf("sha256sum failed\n");
+        return 1;
+    }
 
     // A program folder with its data folder, and a Varnoa with the board uno.
     const QString program = dir.filePath(QStringLiteral("program"));
@@ -77,6 +89,8 @@ int main(int argc, char* argv[])
         QDir(reference).removeRecursively();
         QDir().mkpath(reference);
         QFile::remove(download);
+        // Each run starts with nothing left to flush: the deletions above are not its cost.
+        bench::run(QStringLiteral("sync"), {});
     };
     const auto ours = [&](const QString& library) {
         fresh(library);
@@ -90,8 +104,10 @@ int main(int argc, char* argv[])
                            {"-s", "-o", download, base + library + QStringLiteral(".zip")});
         const bench::Measured unpacked =
             bench::measure(QStringLiteral("bsdtar"), {"-xf", download, "-C", reference});
-        return bench::Measured{got.ms + unpacked.ms, std::max(got.peakKiB, unpacked.peakKiB),
-                               got.ok && unpacked.ok};
+        const bench::Measured synced = bench::measure(QStringLiteral("sync"), {"-f", reference});
+        return bench::Measured{got.ms + unpacked.ms + synced.ms,
+                               std::max(got.peakKiB, unpacked.peakKiB),
+                               got.ok && unpacked.ok && synced.ok};
     };
 
     std::printf("install of the 20 MB archive from loopback (process start to end):\n");
@@ -108,17 +124,31 @@ int main(int argc, char* argv[])
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     bench::report("corvalen-cli install (median)", a[a.size() / 2]);
-    bench::report("curl -o + bsdtar -xf (median)", b[b.size() / 2]);
+    bench::report("curl -o + bsdtar -xf + sync -f (median)", b[b.size() / 2]);
     bench::ratio("ratio (aim: within 1.1x)", a[a.size() / 2], b[b.size() / 2]);
 
-    std::printf("peak memory, 300 MB archive:\n");
-    const bench::Measured mine = ours(QStringLiteral("HugeLib"));
-    const bench::Measured reference300 = theirs(QStringLiteral("HugeLib"));
+    // Alternating, medians: a run's writes are still being flushed while the next starts.
+    std::printf("300 MB archive (median of 3, alternating):\n");
+    std::vector<double> hugeMine, hugeTheirs;
+    long mineKiB = 0, theirsKiB = 0;
+    bool installed = true;
+    for (int i = 0; i < 3; ++i) {
+        const bench::Measured mine = ours(QStringLiteral("HugeLib"));
+        const bench::Measured reference300 = theirs(QStringLiteral("HugeLib"));
+        installed = installed && mine.ok;
+        hugeMine.push_back(mine.ms);
+        hugeTheirs.push_back(reference300.ms);
+        mineKiB = std::max(mineKiB, mine.peakKiB);
+        theirsKiB = std::max(theirsKiB, reference300.peakKiB);
+    }
+    std::sort(hugeMine.begin(), hugeMine.end());
+    std::sort(hugeTheirs.begin(), hugeTheirs.end());
     std::printf("  %-46s %9.1f MiB (%s, %.0f ms)   aim: 64 MiB\n", "corvalen-cli install",
-                mine.peakKiB / 1024.0, mine.ok ? "installed" : "FAILED", mine.ms);
-    std::printf("  %-46s %9.1f MiB (%.0f ms)\n", "curl, bsdtar (larger of the two)",
-                reference300.peakKiB / 1024.0, reference300.ms);
+                mineKiB / 1024.0, installed ? "installed" : "FAILED", hugeMine[1]);
+    std::printf("  %-46s %9.1f MiB (%.0f ms)\n", "curl, bsdtar, sync (largest of the three)",
+                theirsKiB / 1024.0, hugeTheirs[1]);
+    bench::ratio("time ratio (aim: within 1.2x)", hugeMine[1], hugeTheirs[1]);
     server.kill();
     server.waitForFinished();
-    return mine.ok ? 0 : 1;
+    return installed ? 0 : 1;
 }
