@@ -205,6 +205,8 @@ private slots:
     void boardFitNeedsForce();
     void helpAndErrors_data();
     void helpAndErrors();
+    void helpComesFromTheVerbs_data();
+    void helpComesFromTheVerbs();
     void severalServers_data();
     void severalServers();
     void pipesInAFolderServerAreRefused_data();
@@ -581,6 +583,48 @@ void TestCli::helpAndErrors_data()
     QTest::newRow("option without its value")
         << QStringList{"list", "--board", "--force"} << 2 << ""
         << "--board";
+}
+
+void TestCli::helpComesFromTheVerbs_data()
+{
+    QTest::addColumn<QString>("verb");   // the start of the verb's line
+    QTest::addColumn<QString>("option"); // an option line under it; empty: none
+    QTest::newRow("install") << "  install 库名... --board 板卡" << "    --no-deps";
+    QTest::newRow("update") << "  update --board 板卡" << "    --force";
+    QTest::newRow("remove") << "  remove 库名... --board 板卡" << "    --force";
+    QTest::newRow("mirror") << "  mirror --to 文件夹" << "    --to 文件夹";
+    QTest::newRow("set export") << "  set export --board 板卡" << "    --to 文件";
+    QTest::newRow("set sync") << "  set sync 清单" << "    --dry-run";
+    QTest::newRow("rollback") << "  rollback 库名 --board 板卡" << "";
+    QTest::newRow("hold") << "  hold 库名 --board 板卡" << "";
+    QTest::newRow("boards") << "  boards" << "";
+    QTest::newRow("list") << "  list [--board 板卡]" << "";
+}
+
+// Every verb is in the help with its own options under it; the descriptions stand in one
+// column, Chinese characters counted as two.
+void TestCli::helpComesFromTheVerbs()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, option);
+    const QStringList lines = run({QStringLiteral("--help")}).out.split(QLatin1Char('\n'));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < lines.size() && at < 0; ++i) {
+        if (lines[i].startsWith(verb))
+            at = i;
+    }
+    QVERIFY2(at >= 0, qPrintable(verb));
+    if (!option.isEmpty()) {
+        bool found = false;
+        for (qsizetype i = at + 1; i < lines.size() && lines[i].startsWith(QLatin1String("    ")); ++i)
+            found = found || lines[i].startsWith(option + QLatin1Char(' '));
+        QVERIFY2(found, qPrintable(option));
+    }
+    // "  boards" + spaces to column 33: the description starts there.
+    if (verb == QLatin1String("  boards"))
+        QCOMPARE(lines[at], QStringLiteral("  boards                         列出 Varnoa 安装中的板卡"));
+    if (verb == QLatin1String("  hold 库名 --board 板卡"))
+        QCOMPARE(lines[at].indexOf(QStringLiteral("锁定")), 33 - 4); // 库名, 板卡: 4 wide, 2 more each
 }
 
 void TestCli::helpAndErrors()
