@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace {
 
 using testing::content;
@@ -80,6 +84,8 @@ private slots:
     void errorPageNeverEntersThePart();
     void aPartThatIsNoPlainFileIsReplaced_data();
     void aPartThatIsNoPlainFileIsReplaced();
+    void targetHeldByAnotherProgram_data();
+    void targetHeldByAnotherProgram();
 };
 
 void TestDownload::brokenConnectionsAreContinued_data()
@@ -552,6 +558,52 @@ void TestDownload::errorPageNeverEntersThePart()
     QCOMPARE(server.lastHeaders(QStringLiteral("/Lib.zip")).value("range"),
              QByteArray("bytes=102400-"));
     QCOMPARE(testing::readFile(target), cut.body);
+}
+
+void TestDownload::targetHeldByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("readShared"); // the holder lets others read (a scanner does)
+    QTest::addColumn<bool>("sameBytes");  // the held archive already is the new one
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("a scanner reads the same archive") << true << true << true;
+    QTest::newRow("held with no sharing, another archive") << false << false << false;
+}
+
+// On Windows an archive another program holds open cannot be replaced: one with the same
+// bytes is as good; otherwise the download fails with a message that says why, and the
+// held archive stays as it is. (Linux replaces an open file by its name.)
+void TestDownload::targetHeldByAnotherProgram()
+{
+#ifndef Q_OS_WIN
+    QSKIP("only Windows keeps a file that is open from being replaced");
+#else
+    QFETCH(bool, readShared);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Lib.zip"));
+    const QByteArray served = content(64 * 1024, 's');
+    const QByteArray before = sameBytes ? served : QByteArray("the archive before");
+    testing::writeFile(target, before);
+    const QString native = QDir::toNativeSeparators(target);
+    const HANDLE held = CreateFileW(reinterpret_cast<LPCWSTR>(native.utf16()), GENERIC_READ,
+                                    readShared ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    HttpServer server;
+    server.serve(QStringLiteral("/Lib.zip"), served);
+    const Fetch fetched = fetch(server, target, quick());
+    CloseHandle(held);
+    QCOMPARE(fetched.result.ok, ok);
+    QCOMPARE(testing::readFile(target), before);
+    QVERIFY(!QFileInfo::exists(http::Transfer::partPath(target)));
+    if (!ok) {
+        QCOMPARE(fetched.result.code, http::kWriteError);
+        QVERIFY2(fetched.result.errorText.contains(QStringLiteral("可能正被其他程序使用")) &&
+                     fetched.result.errorText.contains(native),
+                 qPrintable(fetched.result.errorText));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDownload)
