@@ -92,6 +92,8 @@ private slots:
     void checksumsComeFromTheRunNotTheDisk_data();
     void checksumsComeFromTheRunNotTheDisk();
     void archiveIsReadOnce();
+    void reasonCodes_data();
+    void reasonCodes();
 };
 
 void TestInstallOperation::replayedCatalogueIsRefused_data()
@@ -488,6 +490,39 @@ void TestInstallOperation::archiveIsReadOnce()
     QVERIFY(install::run(network, job, accepted, answers).value(0).ok);
     QCOMPARE(checksums::filesHashed() - before, quint64(1)); // the archive held, checked
     QCOMPARE(server.hits(QStringLiteral("/Lib.zip")), 1);    // and not fetched again
+}
+
+void TestInstallOperation::reasonCodes_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QString>("code");
+    using install::Step;
+    QTest::newRow("refused before download") << int(Step::Checked) << false << "not-installable";
+    QTest::newRow("no permission") << int(Step::Permission) << false << "no-permission";
+    QTest::newRow("a dependency failed") << int(Step::Dependency) << false << "dependency-failed";
+    QTest::newRow("not for this board, said no") << int(Step::BoardFit) << true << "board-mismatch";
+    QTest::newRow("download failed") << int(Step::Download) << false << "download-failed";
+    QTest::newRow("download cancelled") << int(Step::Download) << true << "cancelled";
+    QTest::newRow("checksum") << int(Step::Verify) << false << "checksum-mismatch";
+    QTest::newRow("declined") << int(Step::Confirm) << true << "declined";
+    QTest::newRow("unpack failed") << int(Step::Unpack) << false << "unpack-failed";
+    QTest::newRow("unpack cancelled") << int(Step::Unpack) << true << "cancelled";
+}
+
+// corvalen-cli --json gives scripts a word for why, beside the text for people; a cancel
+// and a failure never share one.
+void TestInstallOperation::reasonCodes()
+{
+    QFETCH(int, step);
+    QFETCH(bool, cancelled);
+    QFETCH(QString, code);
+    install::LibraryResult result;
+    result.step = install::Step(step);
+    result.cancelled = cancelled;
+    QCOMPARE(result.reasonCode(), code);
+    result.ok = true;
+    QCOMPARE(result.reasonCode(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestInstallOperation)

@@ -798,6 +798,7 @@ void TestCli::jsonOutput()
                                               {"catalogue", "1.0"},
                                               {"result", QJsonValue()},
                                               {"reason", ""},
+                                              {"code", QJsonValue()},
                                               {"dependencies", QJsonArray{"B", "C"}},
                                               {"held", QJsonValue()},
                                               {"versions", QJsonArray{"1.0"}},
@@ -821,6 +822,9 @@ void TestCli::jsonOutput()
     QCOMPARE(summary, (QStringList{"B ok installed 1.0", "A ok installed 1.0",
                                    "Lost failed not-installed "}));
     QVERIFY(results[2].toObject().value("reason").toString().contains(QStringLiteral("Gone")));
+    // Beside the text for people, a word for scripts.
+    QCOMPARE(results[2].toObject().value("code"), QJsonValue("not-installable"));
+    QCOMPARE(results[1].toObject().value("code"), QJsonValue());
 }
 
 // An update keeps the version it replaced; rollback puts it back and can be undone.

@@ -89,7 +89,7 @@ QList<OptionSpec> commonOptions()
             {QStringLiteral("json"), {},
              QStringLiteral("结果以 JSON 数组写到标准输出（name、board、status、installed、\n"
                             "catalogue、held、versions、withdrawn、result、reason、\n"
-                            "dependencies）")},
+                            "code、dependencies）")},
             {QStringLiteral("help"), {}, QStringLiteral("显示本说明")},
             {QStringLiteral("version"), {}, QStringLiteral("显示版本")}};
 }

@@ -98,6 +98,7 @@ QString toJson(const QList<Row>& rows)
         }
         object.insert(QStringLiteral("result"), orNull(row.result));
         object.insert(QStringLiteral("reason"), row.reason);
+        object.insert(QStringLiteral("code"), orNull(row.code));
         object.insert(QStringLiteral("dependencies"), QJsonArray::fromStringList(row.dependencies));
         array.append(object);
     }

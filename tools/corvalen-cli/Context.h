@@ -80,6 +80,7 @@ struct Row
     QString catalogue;
     QString result; // "ok", "failed", "cancelled", "skipped"; empty for list
     QString reason;
+    QString code; // a failure as a stable word (install::LibraryResult::reasonCode)
     QStringList dependencies;
     QString held;                       // the version the board holds
     std::optional<versions::Offer> offer; // the versions the server holds

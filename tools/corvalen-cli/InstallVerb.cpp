@@ -74,6 +74,7 @@ int install(Context& c, const QStringList& words)
                           : result.cancelled ? QStringLiteral("cancelled")
                                              : QStringLiteral("failed");
             done.reason = result.ok ? result.notKept : reason;
+            done.code = result.reasonCode();
             rows << done;
             continue;
         }

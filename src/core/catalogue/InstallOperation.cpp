@@ -432,6 +432,35 @@ Downloaded downloadChecked(QNetworkAccessManager& network, const libraryops::Pla
     return got;
 }
 
+QString LibraryResult::reasonCode() const
+{
+    if (ok)
+        return {};
+    if (cancelled && step != Step::Confirm && step != Step::BoardFit)
+        return QStringLiteral("cancelled");
+    switch (step) {
+    case Step::Confirm:
+        return QStringLiteral("declined");
+    case Step::BoardFit:
+        return QStringLiteral("board-mismatch");
+    case Step::Checked:
+        return QStringLiteral("not-installable");
+    case Step::Permission:
+        return QStringLiteral("no-permission");
+    case Step::Dependency:
+        return QStringLiteral("dependency-failed");
+    case Step::Download:
+        return QStringLiteral("download-failed");
+    case Step::Verify:
+        return QStringLiteral("checksum-mismatch");
+    case Step::Unpack:
+        return QStringLiteral("unpack-failed");
+    case Step::Done:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
 QString thirdPartyFolder(const QString& hostPath, const QString& board)
 {
     return hostpath::derive(hostPath, hostpath::thirdPartyFolder(board));

@@ -55,6 +55,12 @@ struct LibraryResult
     QString holdProblem;
     // Installed, but its files could not be recorded (see installrecord): why.
     QString notRecorded;
+
+    // Why it was not installed as a stable word for scripts, beside `reason` for people:
+    // "cancelled", "declined", "board-mismatch", "not-installable", "no-permission",
+    // "dependency-failed", "download-failed", "checksum-mismatch", "unpack-failed";
+    // empty when it was installed.
+    QString reasonCode() const;
 };
 
 class Questions
