@@ -2,13 +2,13 @@
 // library in a board holding 1,000 of them, one keystroke of the search box, and the
 // information panel for the last library, in the real main window (offscreen).
 #include "BenchUtil.h"
-#include "catalogue/CatalogueActions.h"
-#include "catalogue/LibraryInfoPanel.h"
-#include "catalogue/LibraryListModel.h"
-#include "catalogue/LibraryManager.h"
-#include "locallibs/BoardLibraries.h"
-#include "mainwindow/Form1.h"
-#include "settings/TextCodec.h"
+#include "gui/catalogue/CatalogueActions.h"
+#include "gui/catalogue/LibraryInfoPanel.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryManager.h"
+#include "gui/locallibs/BoardLibraries.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/settings/TextCodec.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "BenchUtil.h"
 #include "FreePort.h"
 #include "ZipWriter.h"
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // unchanged since the install, against listing the files with sizes and times
 // (find -printf '%s %T@'); after every file changed, against sha256sum of the same files.
 #include "BenchUtil.h"
-#include "classset/ClassSet.h"
-#include "classset/InstallRecord.h"
-#include "settings/TextCodec.h"
+#include "core/classset/ClassSet.h"
+#include "core/classset/InstallRecord.h"
+#include "core/settings/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>

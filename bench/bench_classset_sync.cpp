@@ -7,9 +7,9 @@
 // trash.
 #include "BenchUtil.h"
 #include "KuBuild.h"
-#include "catalogue/Checksums.h"
-#include "classset/ClassSet.h"
-#include "settings/TextCodec.h"
+#include "core/verify/Checksums.h"
+#include "core/classset/ClassSet.h"
+#include "core/settings/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

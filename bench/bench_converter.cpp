@@ -1,6 +1,6 @@
 // The code converter on a 1 MB, 30,000-line source.
 #include "BenchUtil.h"
-#include "converter/CodeConversion.h"
+#include "core/converter/CodeConversion.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // CPU used by the main window doing nothing: with an announcement that fits (nothing
 // moves) and with one that scrolls. The window runs in a child process (this program
 // started again with "window"); its user and system time are read from /proc over 10 s.
-#include "mainwindow/Form1.h"
-#include "settings/TextCodec.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/settings/TextCodec.h"
 
 #include <QApplication>
 #include <QDir>

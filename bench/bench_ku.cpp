@@ -1,7 +1,7 @@
 // corvalen-ku build of 1,000 generated libraries (about 200 MB of sources), next to
 // zip -r -X of the same folders.
 #include "BenchUtil.h"
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // total bytes on the wire and time, with resumed downloads and immediate retries.
 #include "BenchUtil.h"
 
-#include "catalogue/HttpTransfer.h"
+#include "core/net/HttpTransfer.h"
 
 #include <QCoreApplication>
 #include <QHash>

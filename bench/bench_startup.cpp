@@ -4,9 +4,9 @@
 // Each start is a new process (this program started again with "corvalen" or "bare"),
 // timed from the start of the process until the window has been exposed.
 #include "BenchUtil.h"
-#include "catalogue/LibraryListModel.h"
-#include "mainwindow/Form1.h"
-#include "settings/TextCodec.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/settings/TextCodec.h"
 
 #include <QApplication>
 #include <QDir>

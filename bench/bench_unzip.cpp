@@ -3,8 +3,8 @@
 #include "BenchUtil.h"
 #include "FreePort.h"
 #include "ZipWriter.h"
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/Unzip.h"
+#include "core/net/HttpTransfer.h"
+#include "core/archive/Unzip.h"
 
 #include <QCoreApplication>
 #include <QDir>

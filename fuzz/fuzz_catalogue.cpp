@@ -1,5 +1,5 @@
 // The catalogue line reader on any bytes.
-#include "catalogue/CatalogueParser.h"
+#include "core/catalogue/CatalogueParser.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The code converter: one literal per CR LF piece, whatever the text.
-#include "converter/CodeConversion.h"
+#include "core/converter/CodeConversion.h"
 
 #include <cstdint>
 

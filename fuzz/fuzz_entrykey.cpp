@@ -1,5 +1,5 @@
 // The TITLE[KEY] entry parser.
-#include "examples/EntryKey.h"
+#include "core/examples/EntryKey.h"
 
 #include <cstdint>
 

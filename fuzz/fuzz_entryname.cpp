@@ -1,5 +1,5 @@
 // The archive entry-name validator: an accepted name never leaves its folder.
-#include "catalogue/Unzip.h"
+#include "core/archive/Unzip.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 // The library information reader: a catalogue or readme of any bytes, any library name.
-#include "catalogue/LibraryInfo.h"
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <cstdint>
 

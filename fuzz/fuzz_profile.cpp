@@ -1,7 +1,7 @@
 // The profile-file writer and reader: whatever the file held before, a value written is
 // read back exactly (for values the format can hold).
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <cstdint>
 

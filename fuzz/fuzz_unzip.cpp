@@ -1,6 +1,6 @@
 // The unpacker fed archive bytes: nothing may appear outside the destination, and no
 // link inside it.
-#include "catalogue/Unzip.h"
+#include "core/archive/Unzip.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "mainwindow/Form1.h"
-#include "platform/ProcessEnd.h"
-#include "platform/Translations.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/platform/ProcessEnd.h"
+#include "gui/platform/Translations.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>

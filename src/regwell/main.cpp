@@ -1,5 +1,5 @@
 #include "RegwellWindow.h"
-#include "platform/Translations.h"
+#include "gui/platform/Translations.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueParser.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/catalogue/CatalogueParser.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "catalogue/Unzip.h"
-#include "locallibs/KeptCopies.h"
-#include "settings/DataPaths.h"
+#include "core/archive/Unzip.h"
+#include "core/locallibs/KeptCopies.h"
+#include "core/settings/DataPaths.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 

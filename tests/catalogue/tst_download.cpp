@@ -1,4 +1,4 @@
-#include "catalogue/HttpTransfer.h"
+#include "core/net/HttpTransfer.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 

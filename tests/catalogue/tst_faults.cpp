@@ -1,10 +1,10 @@
 // Faults from outside: a library server that misbehaves, and disks that refuse writes.
 // Every case must end with the message the user should see, the cache and settings as
 // they were, and no half-installed library.
-#include "catalogue/CatalogueActions.h"
-#include "catalogue/NetworkInstall.h"
-#include "mainwindow/Form1.h"
-#include "platform/ClickableLabel.h"
+#include "gui/catalogue/CatalogueActions.h"
+#include "gui/catalogue/NetworkInstall.h"
+#include "gui/mainwindow/Form1.h"
+#include "gui/platform/ClickableLabel.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"

@@ -1,5 +1,5 @@
-#include "catalogue/InstallJob.h"
-#include "settings/DataPaths.h"
+#include "core/install/InstallJob.h"
+#include "core/settings/DataPaths.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"

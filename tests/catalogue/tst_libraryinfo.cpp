@@ -1,9 +1,9 @@
-#include "catalogue/LibraryInfo.h"
-#include "catalogue/LibraryInfoPanel.h"
-#include "catalogue/LibraryListModel.h"
-#include "catalogue/LibraryManager.h"
-#include "locallibs/BoardLibraries.h"
-#include "mainwindow/Form1.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "gui/catalogue/LibraryInfoPanel.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryManager.h"
+#include "gui/locallibs/BoardLibraries.h"
+#include "gui/mainwindow/Form1.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>

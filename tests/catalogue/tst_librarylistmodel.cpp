@@ -1,4 +1,4 @@
-#include "catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryListModel.h"
 
 #include "support/TestSupport.h"
 

@@ -1,10 +1,10 @@
 // The library manager's removal and rollback, built with its state object alone: its
 // own controls, the Varnoa location and board as facts of the state, and a record of
 // the work the handler asked of the others afterwards.
-#include "catalogue/LibraryListModel.h"
-#include "catalogue/LibraryManager.h"
-#include "locallibs/KeptCopies.h"
-#include "settings/DataPaths.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryManager.h"
+#include "core/locallibs/KeptCopies.h"
+#include "core/settings/DataPaths.h"
 #include "support/StateOnly.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "catalogue/LibrarySession.h"
-#include "settings/DataPaths.h"
+#include "core/catalogue/LibrarySession.h"
+#include "core/settings/DataPaths.h"
 #include "support/TestSupport.h"
 
 #include <QNetworkAccessManager>

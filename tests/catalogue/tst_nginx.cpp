@@ -3,9 +3,9 @@
 // If-Range (206), a part that already holds the whole file (416), a file republished
 // meanwhile (a new ETag: the whole file again), and the catalogue asked again with its
 // validators while nginx compresses it (a weak ETag): 304, nothing fetched twice.
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/LibrarySession.h"
-#include "settings/DataPaths.h"
+#include "core/net/HttpTransfer.h"
+#include "core/catalogue/LibrarySession.h"
+#include "core/settings/DataPaths.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "catalogue/ProgressMeter.h"
+#include "core/net/ProgressMeter.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "catalogue/ServerAddress.h"
+#include "core/net/ServerAddress.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // 设置 → 库服务器地址…: the rows, the folder picker, the check of each address, saving.
-#include "catalogue/ServerAddressDialog.h"
-#include "mainwindow/Form1.h"
-#include "settings/Settings.h"
+#include "gui/catalogue/ServerAddressDialog.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/settings/Settings.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/Unzip.h"
+#include "core/archive/Unzip.h"
 #include "support/TestSupport.h"
 #include "support/ZipMaker.h"
 

@@ -1,7 +1,7 @@
-#include "catalogue/Catalogue.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Versions.h"
-#include "host/Holds.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Versions.h"
+#include "core/host/Holds.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "classset/ClassSet.h"
-#include "classset/InstallRecord.h"
+#include "core/classset/ClassSet.h"
+#include "core/classset/InstallRecord.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

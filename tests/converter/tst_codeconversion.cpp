@@ -1,6 +1,6 @@
-#include "converter/ClipboardText.h"
-#include "converter/CodeConversion.h"
-#include "converter/SampleSketch.h"
+#include "core/converter/ClipboardText.h"
+#include "core/converter/CodeConversion.h"
+#include "core/converter/SampleSketch.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "converter/ClipboardText.h"
-#include "converter/Form2.h"
-#include "mainwindow/Form1.h"
-#include "mainwindow/Panels.h"
+#include "core/converter/ClipboardText.h"
+#include "gui/converter/Form2.h"
+#include "gui/mainwindow/Form1.h"
+#include "gui/mainwindow/Panels.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryListModel.h"
 #include "config/Addresses.h"
-#include "host/HostLocation.h"
-#include "host/HostRelease.h"
-#include "mainwindow/Form1.h"
+#include "gui/host/HostLocation.h"
+#include "core/host/HostRelease.h"
+#include "gui/mainwindow/Form1.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>

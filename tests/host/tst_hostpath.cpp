@@ -1,6 +1,6 @@
-#include "host/Folders.h"
-#include "host/HostPath.h"
-#include "host/HostRelease.h"
+#include "core/host/Folders.h"
+#include "core/host/HostPath.h"
+#include "core/host/HostRelease.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The installed list, built with its state object alone: it reads the chosen board's
 // folder once, shows each library's state against the catalogue in memory through the
 // model's roles, and hands what it read to the state for the network list.
-#include "catalogue/LibraryListModel.h"
-#include "locallibs/BoardLibraries.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/locallibs/BoardLibraries.h"
 #include "support/StateOnly.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "catalogue/LibraryListModel.h"
-#include "locallibs/LibraryChoice.h"
-#include "locallibs/LocalInstall.h"
-#include "mainwindow/Form1.h"
-#include "jobs/Job.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "core/locallibs/LibraryChoice.h"
+#include "gui/locallibs/LocalInstall.h"
+#include "gui/mainwindow/Form1.h"
+#include "core/jobs/Job.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>

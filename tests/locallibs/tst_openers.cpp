@@ -1,5 +1,5 @@
-#include "locallibs/Openers.h"
-#include "mainwindow/Form1.h"
+#include "gui/locallibs/Openers.h"
+#include "gui/mainwindow/Form1.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "jobs/Job.h"
-#include "platform/JobProgress.h"
+#include "core/jobs/Job.h"
+#include "gui/platform/JobProgress.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // A group box painted from an image of itself looks like a plain one (to a level of
 // rounding), also after what it draws from has changed.
-#include "platform/StillGroupBox.h"
+#include "gui/platform/StillGroupBox.h"
 
 #include <QApplication>
 #include <QImage>

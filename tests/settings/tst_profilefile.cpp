@@ -1,5 +1,5 @@
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

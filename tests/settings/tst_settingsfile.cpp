@@ -1,5 +1,5 @@
-#include "settings/AtomicWrite.h"
-#include "settings/Settings.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "mainwindow/Form1.h"
-#include "skins/SkinLayer.h"
-#include "skins/Skins.h"
+#include "gui/mainwindow/Form1.h"
+#include "gui/skins/SkinLayer.h"
+#include "gui/skins/Skins.h"
 #include "support/HttpServer.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/WindowState.h"
+#include "gui/mainwindow/WindowState.h"
 
 #include <QStringList>
 

@@ -10,12 +10,12 @@
 #include <unistd.h>
 #endif
 
-#include "catalogue/CatalogueActions.h"
-#include "catalogue/LibraryListModel.h"
-#include "mainwindow/Form1.h"
-#include "platform/OpenFileDialog.h"
-#include "settings/Settings.h"
-#include "settings/TextCodec.h"
+#include "gui/catalogue/CatalogueActions.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "gui/mainwindow/Form1.h"
+#include "gui/platform/OpenFileDialog.h"
+#include "core/settings/Settings.h"
+#include "core/settings/TextCodec.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

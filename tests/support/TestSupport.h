@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Launcher.h"
-#include "platform/MessageBox.h"
+#include "gui/platform/Launcher.h"
+#include "gui/platform/MessageBox.h"
 #include "support/HttpServer.h"
 
 #include <QApplication>

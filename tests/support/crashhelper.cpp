@@ -5,10 +5,10 @@
 //   crashhelper install A.zip B.zip DEST   alternates installing two versions of a library
 //   crashhelper install-renames A.zip B.zip DEST   the same, swapping by two renames
 //   crashhelper rollback PROGRAM DEST   rolls the library Lib of board uno back and forth
-#include "catalogue/Unzip.h"
-#include "locallibs/KeptCopies.h"
-#include "settings/AtomicWrite.h"
-#include "settings/Settings.h"
+#include "core/archive/Unzip.h"
+#include "core/locallibs/KeptCopies.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/Settings.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Finds include circles between units of the program's own code.
+"""Finds include circles between units of the program's own code, and includes across layers.
 
 A unit is a header and its source file (same folder, same base name). Unit A depends on
 unit B when a file of A includes B's header with a quoted #include. A circle of two units
 (a window and its handler that reach each other) is tolerated; any larger strongly
-connected group is reported and fails the check.
+connected group is reported and fails the check. So does a core or tools file that
+includes a window header (src/gui/): the core is what corvalen-cli and corvalen-ku link.
 
 Usage: include_circles.py ROOT   (the repository; src/ and tools/ are read)
 """
@@ -31,14 +32,28 @@ def units(root):
 
 
 def include_roots(root, path):
-    """The folders an include of `path` may be relative to: its own, its tree's root."""
+    """The folders an include of `path` may be relative to: its own, its tool's, src/."""
     rel = os.path.relpath(path, root).split(os.sep)
     roots = [os.path.dirname(path)]
-    if rel[0] == "src" and len(rel) > 2:
-        roots += [os.path.join(root, "src", "core"), os.path.join(root, "src", "gui")]
     if rel[0] == "tools" and len(rel) > 2:
-        roots += [os.path.join(root, "tools", rel[1]), os.path.join(root, "src", "core")]
+        roots.append(os.path.join(root, "tools", rel[1]))
+    roots.append(os.path.join(root, "src"))
     return roots
+
+
+def layer_breaches(root, all_units):
+    """Files of the core or of a tool that include a window header."""
+    found = []
+    for files in all_units.values():
+        for path in files:
+            rel = os.path.relpath(path, root).split(os.sep)
+            if not (rel[0] == "tools" or rel[:2] == ["src", "core"]):
+                continue
+            with open(path, encoding="utf-8") as source:
+                for included in INCLUDE.findall(source.read()):
+                    if included.startswith("gui/"):
+                        found.append("%s includes %s" % (os.path.relpath(path, root), included))
+    return sorted(found)
 
 
 def graph(root):
@@ -104,14 +119,20 @@ def strongly_connected(edges):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
-    circles = [g for g in strongly_connected(graph(root)) if len(g) > 2]
+    edges = graph(root)
+    circles = [g for g in strongly_connected(edges) if len(g) > 2]
     for group in circles:
         print("include circle of %d units:" % len(group))
         for unit in group:
             print("  " + unit)
-    if circles:
+    breaches = layer_breaches(root, units(root))
+    for breach in breaches:
+        print("window header outside the window layer: " + breach)
+    if circles or breaches:
         return 1
-    print("no include circle of more than two units")
+    # Every unit is read: a check that resolved no include would pass vacuously.
+    print("no include circle of more than two units, no window header in the core "
+          "(%d units, %d includes between them)" % (len(edges), sum(map(len, edges.values()))))
     return 0
 
 

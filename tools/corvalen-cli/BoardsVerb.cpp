@@ -1,6 +1,6 @@
 #include "Verb.h"
 
-#include "host/Folders.h"
+#include "core/host/Folders.h"
 
 namespace cli {
 namespace {

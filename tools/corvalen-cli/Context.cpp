@@ -1,12 +1,12 @@
 #include "Context.h"
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/ProgressMeter.h"
-#include "catalogue/SafeName.h"
-#include "catalogue/ServerAddress.h"
-#include "host/HostPath.h"
-#include "platform/Terminal.h"
-#include "settings/Settings.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/net/ProgressMeter.h"
+#include "core/archive/SafeName.h"
+#include "core/net/ServerAddress.h"
+#include "core/host/HostPath.h"
+#include "core/platform/Terminal.h"
+#include "core/settings/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "catalogue/Dependencies.h"
-#include "catalogue/InstallOperation.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/LibrarySession.h"
-#include "catalogue/Versions.h"
-#include "settings/DataPaths.h"
-#include "settings/Settings.h"
+#include "core/install/Dependencies.h"
+#include "core/install/InstallOperation.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/LibrarySession.h"
+#include "core/catalogue/Versions.h"
+#include "core/settings/DataPaths.h"
+#include "core/settings/Settings.h"
 
 #include <QJsonValue>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "Verb.h"
 
-#include "host/Holds.h"
+#include "core/host/Holds.h"
 
 namespace cli {
 namespace {

@@ -1,7 +1,7 @@
 #include "Verb.h"
 
-#include "catalogue/InstallOperation.h"
-#include "catalogue/Versions.h"
+#include "core/install/InstallOperation.h"
+#include "core/catalogue/Versions.h"
 
 namespace cli {
 namespace {

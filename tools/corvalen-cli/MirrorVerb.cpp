@@ -1,8 +1,8 @@
 #include "Verb.h"
 
-#include "catalogue/Mirror.h"
-#include "catalogue/Versions.h"
-#include "classset/ClassSet.h"
+#include "core/install/Mirror.h"
+#include "core/catalogue/Versions.h"
+#include "core/classset/ClassSet.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "Verb.h"
 
-#include "catalogue/Dependencies.h"
-#include "catalogue/InstallOperation.h"
-#include "locallibs/LibraryRemoval.h"
+#include "core/install/Dependencies.h"
+#include "core/install/InstallOperation.h"
+#include "core/locallibs/LibraryRemoval.h"
 
 #include <QDir>
 

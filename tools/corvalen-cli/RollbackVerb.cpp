@@ -1,6 +1,6 @@
 #include "Verb.h"
 
-#include "locallibs/KeptCopies.h"
+#include "core/locallibs/KeptCopies.h"
 
 namespace cli {
 namespace {

@@ -1,10 +1,10 @@
 #include "Verb.h"
 
-#include "catalogue/InstallOperation.h"
-#include "catalogue/Limits.h"
-#include "classset/ClassSet.h"
-#include "locallibs/KeptCopies.h"
-#include "settings/AtomicWrite.h"
+#include "core/install/InstallOperation.h"
+#include "core/catalogue/Limits.h"
+#include "core/classset/ClassSet.h"
+#include "core/locallibs/KeptCopies.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,25 +1,25 @@
 #include "KuCheck.h"
 
-#include "catalogue/LibraryFilter.h"
+#include "core/catalogue/LibraryFilter.h"
 
 #include "KuBuild.h"
-#include "catalogue/ArchiveFile.h"
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/ArchiveNames.h"
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Checksums.h"
-#include "catalogue/Dependencies.h"
-#include "catalogue/LibraryInfo.h"
-#include "catalogue/Limits.h"
-#include "catalogue/SafeName.h"
-#include "catalogue/Unzip.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Versions.h"
-#include "settings/ProfileFile.h"
+#include "core/archive/ArchiveFile.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/archive/ArchiveNames.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/verify/Checksums.h"
+#include "core/install/Dependencies.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "core/catalogue/Limits.h"
+#include "core/archive/SafeName.h"
+#include "core/archive/Unzip.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Versions.h"
+#include "core/settings/ProfileFile.h"
 
 #include <QRegularExpression>
 #include <QSet>
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #include "KuFolder.h"
 
-#include "catalogue/Checksums.h"
-#include "locallibs/FolderTree.h"
-#include "platform/FolderExchange.h"
+#include "core/verify/Checksums.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/platform/FolderExchange.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,15 +3,15 @@
 #include "KuCheck.h"
 #include "KuFolder.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Checksums.h"
-#include "catalogue/Dependencies.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Versions.h"
-#include "locallibs/FolderTree.h"
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/verify/Checksums.h"
+#include "core/install/Dependencies.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Versions.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ZipWriter.h"
 
-#include "catalogue/ArchiveFile.h"
-#include "catalogue/ArchiveNames.h"
+#include "core/archive/ArchiveFile.h"
+#include "core/archive/ArchiveNames.h"
 
 #include <QDir>
 #include <QDirIterator>

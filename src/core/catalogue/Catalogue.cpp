@@ -1,7 +1,7 @@
-#include "catalogue/Catalogue.h"
+#include "core/catalogue/Catalogue.h"
 
-#include "catalogue/LibraryInfo.h"
-#include "settings/ProfileFile.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "core/settings/ProfileFile.h"
 
 namespace catalogue {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueParser.h"
+#include "core/catalogue/CatalogueParser.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "catalogue/CatalogueFetch.h"
+#include "core/catalogue/CatalogueFetch.h"
 
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Minisign.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/verify/Minisign.h"
 
 #include <QNetworkReply>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/Checksums.h"
-#include "catalogue/HttpTransfer.h"
+#include "core/verify/Checksums.h"
+#include "core/net/HttpTransfer.h"
 
 #include <QDeadlineTimer>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "catalogue/CatalogueParser.h"
+#include "core/catalogue/CatalogueParser.h"
 
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "catalogue/LibraryFilter.h"
+#include "core/catalogue/LibraryFilter.h"
 
-#include "catalogue/Pinyin.h"
-#include "settings/ProfileFile.h"
+#include "core/catalogue/Pinyin.h"
+#include "core/settings/ProfileFile.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/LibraryOps.h"
+#include "core/catalogue/LibraryOps.h"
 
 #include <QByteArray>
 #include <QHash>

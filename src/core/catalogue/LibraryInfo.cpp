@@ -1,4 +1,4 @@
-#include "catalogue/LibraryInfo.h"
+#include "core/catalogue/LibraryInfo.h"
 
 namespace libinfo {
 

@@ -1,17 +1,17 @@
-#include "catalogue/LibraryOps.h"
+#include "core/catalogue/LibraryOps.h"
 
-#include "catalogue/Versions.h"
-#include "host/Holds.h"
+#include "core/catalogue/Versions.h"
+#include "core/host/Holds.h"
 
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Checksums.h"
-#include "catalogue/LibraryInfo.h"
-#include "catalogue/Limits.h"
-#include "catalogue/ServerAddress.h"
-#include "settings/AtomicWrite.h"
-#include "settings/ProfileFile.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/verify/Checksums.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "core/catalogue/Limits.h"
+#include "core/net/ServerAddress.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/ProfileFile.h"
 
-#include "host/Folders.h"
+#include "core/host/Folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
+#include "core/catalogue/Catalogue.h"
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/CatalogueFetch.h"
-#include "catalogue/HttpTransfer.h"
-#include "settings/DataPaths.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/catalogue/CatalogueFetch.h"
+#include "core/net/HttpTransfer.h"
+#include "core/settings/DataPaths.h"
 
 #include <QHash>
 #include <QSet>

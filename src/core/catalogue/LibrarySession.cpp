@@ -1,8 +1,8 @@
-#include "catalogue/LibrarySession.h"
+#include "core/catalogue/LibrarySession.h"
 
-#include "catalogue/ServerAddress.h"
+#include "core/net/ServerAddress.h"
 #include "config/Addresses.h"
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/CatalogueFetch.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
-#include "settings/DataPaths.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/catalogue/CatalogueFetch.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Limits.h"
+#include "core/settings/DataPaths.h"
 
 #include <QObject>
 #include <QPointer>

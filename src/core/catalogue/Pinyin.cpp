@@ -1,4 +1,4 @@
-#include "catalogue/Pinyin.h"
+#include "core/catalogue/Pinyin.h"
 
 #include <QFile>
 #include <QHash>

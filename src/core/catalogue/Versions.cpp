@@ -1,6 +1,6 @@
-#include "catalogue/Versions.h"
+#include "core/catalogue/Versions.h"
 
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QRegularExpression>
 

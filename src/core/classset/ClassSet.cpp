@@ -1,13 +1,13 @@
-#include "classset/ClassSet.h"
+#include "core/classset/ClassSet.h"
 
-#include "catalogue/Versions.h"
-#include "classset/InstallRecord.h"
-#include "host/Folders.h"
-#include "host/Holds.h"
-#include "jobs/Parallel.h"
-#include "locallibs/LibraryRemoval.h"
-#include "settings/AtomicWrite.h"
-#include "settings/TextCodec.h"
+#include "core/catalogue/Versions.h"
+#include "core/classset/InstallRecord.h"
+#include "core/host/Folders.h"
+#include "core/host/Holds.h"
+#include "core/jobs/Parallel.h"
+#include "core/locallibs/LibraryRemoval.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/Checksums.h"
-#include "catalogue/LibraryOps.h"
-#include "locallibs/KeptCopies.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/verify/Checksums.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/locallibs/KeptCopies.h"
 
 #include <QHash>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "classset/InstallRecord.h"
+#include "core/classset/InstallRecord.h"
 
-#include "catalogue/Checksums.h"
-#include "host/BoardData.h"
-#include "platform/FileSystem.h"
-#include "settings/AtomicWrite.h"
+#include "core/verify/Checksums.h"
+#include "core/host/BoardData.h"
+#include "core/platform/FileSystem.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>

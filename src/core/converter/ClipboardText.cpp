@@ -1,4 +1,4 @@
-#include "converter/ClipboardText.h"
+#include "core/converter/ClipboardText.h"
 
 namespace clipboardtext {
 

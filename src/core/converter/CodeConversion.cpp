@@ -1,4 +1,4 @@
-#include "converter/CodeConversion.h"
+#include "core/converter/CodeConversion.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "converter/SampleSketch.h"
+#include "core/converter/SampleSketch.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "examples/EntryKey.h"
+#include "core/examples/EntryKey.h"
 
 namespace entrykey {
 

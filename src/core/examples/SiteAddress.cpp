@@ -1,4 +1,4 @@
-#include "examples/SiteAddress.h"
+#include "core/examples/SiteAddress.h"
 
 namespace siteaddress {
 

@@ -1,6 +1,6 @@
-#include "host/BoardData.h"
+#include "core/host/BoardData.h"
 
-#include "settings/AtomicWrite.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>

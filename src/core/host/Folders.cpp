@@ -1,6 +1,6 @@
-#include "host/Folders.h"
+#include "core/host/Folders.h"
 
-#include "locallibs/FolderTree.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "host/Holds.h"
+#include "core/host/Holds.h"
 
-#include "host/BoardData.h"
-#include "settings/AtomicWrite.h"
+#include "core/host/BoardData.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "host/HostPath.h"
+#include "core/host/HostPath.h"
 
 #include <QDir>
 

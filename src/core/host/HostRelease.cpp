@@ -1,4 +1,4 @@
-#include "host/HostRelease.h"
+#include "core/host/HostRelease.h"
 
 namespace hostrelease {
 

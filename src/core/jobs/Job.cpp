@@ -1,4 +1,4 @@
-#include "jobs/Job.h"
+#include "core/jobs/Job.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/HttpTransfer.h"
-#include "locallibs/FolderTree.h"
+#include "core/net/HttpTransfer.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QObject>
 #include <QString>

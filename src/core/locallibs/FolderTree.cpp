@@ -1,7 +1,7 @@
-#include "locallibs/FolderTree.h"
+#include "core/locallibs/FolderTree.h"
 
-#include "platform/FolderExchange.h"
-#include "platform/FileSystem.h"
+#include "core/platform/FolderExchange.h"
+#include "core/platform/FileSystem.h"
 
 #include <QDir>
 #include <QElapsedTimer>

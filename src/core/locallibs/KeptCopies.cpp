@@ -1,14 +1,14 @@
-#include "locallibs/KeptCopies.h"
+#include "core/locallibs/KeptCopies.h"
 
-#include "classset/InstallRecord.h"
-#include "host/Holds.h"
+#include "core/classset/InstallRecord.h"
+#include "core/host/Holds.h"
 
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
-#include "catalogue/SafeName.h"
-#include "host/BoardData.h"
-#include "locallibs/FolderTree.h"
-#include "settings/ProfileFile.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Limits.h"
+#include "core/archive/SafeName.h"
+#include "core/host/BoardData.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/settings/ProfileFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/DataPaths.h"
+#include "core/settings/DataPaths.h"
 
 #include <QList>
 #include <QString>

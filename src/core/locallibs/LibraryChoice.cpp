@@ -1,4 +1,4 @@
-#include "locallibs/LibraryChoice.h"
+#include "core/locallibs/LibraryChoice.h"
 
 namespace librarychoice {
 

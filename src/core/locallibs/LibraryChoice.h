@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-#include "host/HostPath.h"
+#include "core/host/HostPath.h"
 
 // How the install from disk reads the chosen ".xml" file: the tail is the choice from
 // its last separator on (separator included), the library folder is the choice with

@@ -1,10 +1,10 @@
-#include "locallibs/LibraryRemoval.h"
+#include "core/locallibs/LibraryRemoval.h"
 
-#include "classset/InstallRecord.h"
-#include "host/Holds.h"
+#include "core/classset/InstallRecord.h"
+#include "core/host/Holds.h"
 
-#include "catalogue/SafeName.h"
-#include "locallibs/FolderTree.h"
+#include "core/archive/SafeName.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QDateTime>
 #include <QDir>

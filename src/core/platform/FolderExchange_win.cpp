@@ -1,4 +1,4 @@
-#include "platform/FolderExchange.h"
+#include "core/platform/FolderExchange.h"
 
 #include <QDirIterator>
 

@@ -1,4 +1,4 @@
-#include "platform/ProcessEnd.h"
+#include "core/platform/ProcessEnd.h"
 
 #include <cstdio>
 

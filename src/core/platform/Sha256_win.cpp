@@ -1,4 +1,4 @@
-#include "platform/Sha256.h"
+#include "core/platform/Sha256.h"
 
 #include <windows.h>
 

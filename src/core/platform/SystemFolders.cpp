@@ -1,4 +1,4 @@
-#include "platform/SystemFolders.h"
+#include "core/platform/SystemFolders.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/AtomicWrite.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QFile>
 #include <QFileInfo>

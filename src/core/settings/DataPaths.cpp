@@ -1,4 +1,4 @@
-#include "settings/DataPaths.h"
+#include "core/settings/DataPaths.h"
 
 DataPaths::DataPaths(QString programFolder) : m_programFolder(std::move(programFolder))
 {

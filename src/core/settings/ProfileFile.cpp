@@ -1,6 +1,6 @@
-#include "settings/ProfileFile.h"
+#include "core/settings/ProfileFile.h"
 
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <cctype>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "settings/ReadFile.h"
+#include "core/settings/ReadFile.h"
 
 #include <algorithm>
 

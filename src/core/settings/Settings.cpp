@@ -1,10 +1,10 @@
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 
-#include "settings/ReadFile.h"
+#include "core/settings/ReadFile.h"
 
-#include "settings/AtomicWrite.h"
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

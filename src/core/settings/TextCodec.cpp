@@ -1,4 +1,4 @@
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 // The conversion itself lives in one file per platform (TextCodec_icu.cpp,
 // TextCodec_win.cpp); what follows depends only on the GBK byte layout.

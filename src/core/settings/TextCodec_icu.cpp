@@ -1,4 +1,4 @@
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/HttpTransfer.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/net/HttpTransfer.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
-#include "catalogue/InstallDialogue.h"
+#include "gui/catalogue/InstallDialogue.h"
 
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/InstallJob.h"
-#include "catalogue/ServerAddress.h"
-#include "catalogue/SizeText.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Unzip.h"
-#include "mainwindow/WindowState.h"
-#include "platform/JobProgress.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBox.h"
+#include "core/net/HttpTransfer.h"
+#include "core/install/InstallJob.h"
+#include "core/net/ServerAddress.h"
+#include "core/net/SizeText.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/archive/Unzip.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/JobProgress.h"
+#include "gui/platform/Launcher.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QDir>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/InstallOperation.h"
-#include "catalogue/Unzip.h"
-#include "platform/JobProgress.h"
+#include "core/install/InstallOperation.h"
+#include "core/archive/Unzip.h"
+#include "gui/platform/JobProgress.h"
 
 #include <QList>
 #include <QString>

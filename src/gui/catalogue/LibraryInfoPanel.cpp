@@ -1,19 +1,19 @@
-#include "catalogue/LibraryInfoPanel.h"
+#include "gui/catalogue/LibraryInfoPanel.h"
 
-#include "catalogue/Dependencies.h"
-#include "catalogue/LibraryInfo.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
-#include "catalogue/SafeName.h"
-#include "host/HostPath.h"
-#include "locallibs/KeptCopies.h"
-#include "mainwindow/WindowState.h"
-#include "platform/WindowLayout.h"
-#include "settings/ProfileFile.h"
+#include "core/install/Dependencies.h"
+#include "core/catalogue/LibraryInfo.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Limits.h"
+#include "core/archive/SafeName.h"
+#include "core/host/HostPath.h"
+#include "core/locallibs/KeptCopies.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/WindowLayout.h"
+#include "core/settings/ProfileFile.h"
 
-#include "catalogue/Versions.h"
-#include "host/Holds.h"
-#include "platform/MessageBox.h"
+#include "core/catalogue/Versions.h"
+#include "core/host/Holds.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/LibraryFilter.h"
-#include "catalogue/LibraryOps.h"
+#include "core/catalogue/LibraryFilter.h"
+#include "core/catalogue/LibraryOps.h"
 
 #include <QAbstractListModel>
 #include <QIcon>

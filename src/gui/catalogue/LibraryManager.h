@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/InstallOperation.h"
+#include "core/install/InstallOperation.h"
 
 #include <QList>
 #include <QStringList>

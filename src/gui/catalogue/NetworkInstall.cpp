@@ -1,10 +1,10 @@
-#include "catalogue/NetworkInstall.h"
+#include "gui/catalogue/NetworkInstall.h"
 
-#include "catalogue/InstallDialogue.h"
-#include "catalogue/SafeName.h"
-#include "catalogue/Versions.h"
-#include "mainwindow/WindowState.h"
-#include "platform/MessageBox.h"
+#include "gui/catalogue/InstallDialogue.h"
+#include "core/archive/SafeName.h"
+#include "core/catalogue/Versions.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/MessageBox.h"
 
 #include <algorithm>
 

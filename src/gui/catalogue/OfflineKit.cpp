@@ -1,16 +1,16 @@
-#include "catalogue/OfflineKit.h"
+#include "gui/catalogue/OfflineKit.h"
 
-#include "catalogue/Versions.h"
-#include "classset/ClassSet.h"
+#include "core/catalogue/Versions.h"
+#include "core/classset/ClassSet.h"
 
-#include "catalogue/Dependencies.h"
-#include "catalogue/InstallDialogue.h"
-#include "catalogue/Mirror.h"
-#include "jobs/Job.h"
-#include "mainwindow/WindowState.h"
-#include "platform/JobProgress.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenFileDialog.h"
+#include "core/install/Dependencies.h"
+#include "gui/catalogue/InstallDialogue.h"
+#include "core/install/Mirror.h"
+#include "core/jobs/Job.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/JobProgress.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/OpenFileDialog.h"
 
 #include <QDir>
 #include <QFileInfo>

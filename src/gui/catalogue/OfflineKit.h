@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/Mirror.h"
+#include "core/install/Mirror.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "catalogue/ServerAddressDialog.h"
+#include "gui/catalogue/ServerAddressDialog.h"
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/ServerAddress.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenFileDialog.h"
+#include "core/catalogue/Catalogue.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/net/HttpTransfer.h"
+#include "core/net/ServerAddress.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/OpenFileDialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

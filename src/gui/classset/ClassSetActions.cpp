@@ -1,10 +1,10 @@
-#include "classset/ClassSetActions.h"
+#include "gui/classset/ClassSetActions.h"
 
-#include "catalogue/InstallDialogue.h"
-#include "mainwindow/WindowState.h"
-#include "platform/MessageBox.h"
-#include "platform/OpenFileDialog.h"
-#include "settings/AtomicWrite.h"
+#include "gui/catalogue/InstallDialogue.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/platform/OpenFileDialog.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classset/ClassSet.h"
+#include "core/classset/ClassSet.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "converter/Form2.h"
+#include "gui/converter/Form2.h"
 
-#include "converter/ClipboardText.h"
-#include "converter/CodeConversion.h"
-#include "converter/SampleSketch.h"
-#include "platform/WindowLayout.h"
-#include "settings/Settings.h"
+#include "core/converter/ClipboardText.h"
+#include "core/converter/CodeConversion.h"
+#include "core/converter/SampleSketch.h"
+#include "gui/platform/WindowLayout.h"
+#include "core/settings/Settings.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,14 +1,14 @@
-#include "examples/Examples.h"
+#include "gui/examples/Examples.h"
 
-#include "catalogue/InstallDialogue.h"
-#include "catalogue/SafeName.h"
-#include "examples/EntryKey.h"
-#include "examples/SiteAddress.h"
-#include "host/HostPath.h"
-#include "jobs/Job.h"
-#include "mainwindow/WindowState.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBox.h"
+#include "gui/catalogue/InstallDialogue.h"
+#include "core/archive/SafeName.h"
+#include "core/examples/EntryKey.h"
+#include "core/examples/SiteAddress.h"
+#include "core/host/HostPath.h"
+#include "core/jobs/Job.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/Launcher.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>

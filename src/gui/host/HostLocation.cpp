@@ -1,13 +1,13 @@
-#include "host/HostLocation.h"
+#include "gui/host/HostLocation.h"
 
 #include "config/Addresses.h"
-#include "host/Folders.h"
-#include "host/HostPath.h"
-#include "host/HostRelease.h"
-#include "mainwindow/WindowState.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBox.h"
-#include "settings/TextCodec.h"
+#include "core/host/Folders.h"
+#include "core/host/HostPath.h"
+#include "core/host/HostRelease.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/Launcher.h"
+#include "gui/platform/MessageBox.h"
+#include "core/settings/TextCodec.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "locallibs/BoardLibraries.h"
+#include "gui/locallibs/BoardLibraries.h"
 
-#include "catalogue/LibraryListModel.h"
-#include "host/HostPath.h"
-#include "locallibs/FolderTree.h"
-#include "mainwindow/WindowState.h"
-#include "platform/MessageBox.h"
+#include "gui/catalogue/LibraryListModel.h"
+#include "core/host/HostPath.h"
+#include "core/locallibs/FolderTree.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QFileInfo>
 

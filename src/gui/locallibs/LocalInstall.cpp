@@ -1,15 +1,15 @@
-#include "locallibs/LocalInstall.h"
+#include "gui/locallibs/LocalInstall.h"
 
-#include "classset/InstallRecord.h"
+#include "core/classset/InstallRecord.h"
 
-#include "catalogue/InstallDialogue.h"
-#include "catalogue/SafeName.h"
-#include "locallibs/FolderTree.h"
-#include "locallibs/LibraryChoice.h"
-#include "mainwindow/WindowState.h"
-#include "platform/JobProgress.h"
-#include "jobs/Job.h"
-#include "platform/MessageBox.h"
+#include "gui/catalogue/InstallDialogue.h"
+#include "core/archive/SafeName.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/locallibs/LibraryChoice.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/JobProgress.h"
+#include "core/jobs/Job.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>

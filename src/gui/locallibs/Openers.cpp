@@ -1,10 +1,10 @@
-#include "locallibs/Openers.h"
+#include "gui/locallibs/Openers.h"
 
-#include "catalogue/SafeName.h"
-#include "host/HostPath.h"
-#include "mainwindow/WindowState.h"
-#include "platform/Launcher.h"
-#include "platform/MessageBox.h"
+#include "core/archive/SafeName.h"
+#include "core/host/HostPath.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/Launcher.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QPushButton>
 

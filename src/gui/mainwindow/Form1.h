@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mainwindow/Startup.h"
-#include "mainwindow/WindowState.h"
-#include "platform/WindowLayout.h"
+#include "gui/mainwindow/Startup.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/WindowLayout.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -1,13 +1,13 @@
 // Builds the main window's controls at their places. Positions and sizes are in twips
 // (1/1440 inch) as the window was designed; tw() turns them into pixels.
-#include "mainwindow/Form1.h"
+#include "gui/mainwindow/Form1.h"
 
-#include "catalogue/LibraryListModel.h"
+#include "gui/catalogue/LibraryListModel.h"
 
 #include "config/Addresses.h"
-#include "platform/ClickableLabel.h"
-#include "platform/MarqueeLabel.h"
-#include "platform/StillGroupBox.h"
+#include "gui/platform/ClickableLabel.h"
+#include "gui/platform/MarqueeLabel.h"
+#include "gui/platform/StillGroupBox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "mainwindow/Links.h"
+#include "gui/mainwindow/Links.h"
 
 #include "config/Addresses.h"
-#include "platform/ClickableLabel.h"
-#include "platform/Launcher.h"
+#include "gui/platform/ClickableLabel.h"
+#include "gui/platform/Launcher.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -1,8 +1,8 @@
-#include "mainwindow/Panels.h"
+#include "gui/mainwindow/Panels.h"
 
-#include "converter/Form2.h"
-#include "mainwindow/WindowState.h"
-#include "platform/ClickableLabel.h"
+#include "gui/converter/Form2.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/ClickableLabel.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,13 +1,13 @@
-#include "mainwindow/Startup.h"
+#include "gui/mainwindow/Startup.h"
 
-#include "catalogue/CatalogueActions.h"
-#include "catalogue/LibraryInfoPanel.h"
-#include "host/HostLocation.h"
-#include "mainwindow/Form1.h"
-#include "mainwindow/Panels.h"
-#include "platform/Launcher.h"
-#include "platform/SystemFolders.h"
-#include "skins/Skins.h"
+#include "gui/catalogue/CatalogueActions.h"
+#include "gui/catalogue/LibraryInfoPanel.h"
+#include "gui/host/HostLocation.h"
+#include "gui/mainwindow/Form1.h"
+#include "gui/mainwindow/Panels.h"
+#include "gui/platform/Launcher.h"
+#include "core/platform/SystemFolders.h"
+#include "gui/skins/Skins.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "mainwindow/WindowState.h"
+#include "gui/mainwindow/WindowState.h"
 
-#include "host/HostPath.h"
-#include "platform/MessageBox.h"
+#include "core/host/HostPath.h"
+#include "gui/platform/MessageBox.h"
 
 #include <QWidget>
 

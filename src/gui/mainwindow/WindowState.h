@@ -1,11 +1,11 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/LibrarySession.h"
-#include "platform/OpenFileDialog.h"
-#include "settings/DataPaths.h"
-#include "settings/Settings.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/LibrarySession.h"
+#include "gui/platform/OpenFileDialog.h"
+#include "core/settings/DataPaths.h"
+#include "core/settings/Settings.h"
 
 #include <QColor>
 #include <QNetworkAccessManager>

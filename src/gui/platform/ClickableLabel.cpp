@@ -1,4 +1,4 @@
-#include "platform/ClickableLabel.h"
+#include "gui/platform/ClickableLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
-#include "platform/JobProgress.h"
+#include "gui/platform/JobProgress.h"
 
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/SizeText.h"
-#include "jobs/Job.h"
+#include "core/net/HttpTransfer.h"
+#include "core/net/SizeText.h"
+#include "core/jobs/Job.h"
 
 #include <QLabel>
 #include <QProgressBar>

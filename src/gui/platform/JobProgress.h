@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/ProgressMeter.h"
+#include "core/net/ProgressMeter.h"
 
 #include <QObject>
 #include <QPointer>

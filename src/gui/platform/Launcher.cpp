@@ -1,4 +1,4 @@
-#include "platform/Launcher.h"
+#include "gui/platform/Launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "platform/MarqueeLabel.h"
+#include "gui/platform/MarqueeLabel.h"
 
-#include "platform/PaintedImage.h"
+#include "gui/platform/PaintedImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>

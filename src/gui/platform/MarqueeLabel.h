@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ClickableLabel.h"
+#include "gui/platform/ClickableLabel.h"
 
 #include <QPixmap>
 

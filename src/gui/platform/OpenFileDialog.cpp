@@ -1,4 +1,4 @@
-#include "platform/OpenFileDialog.h"
+#include "gui/platform/OpenFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

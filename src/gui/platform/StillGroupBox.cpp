@@ -1,6 +1,6 @@
-#include "platform/StillGroupBox.h"
+#include "gui/platform/StillGroupBox.h"
 
-#include "platform/PaintedImage.h"
+#include "gui/platform/PaintedImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>

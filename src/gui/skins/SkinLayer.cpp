@@ -1,6 +1,6 @@
-#include "skins/SkinLayer.h"
+#include "gui/skins/SkinLayer.h"
 
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QApplication>
 #include <QStringDecoder>

@@ -1,9 +1,9 @@
-#include "skins/Skins.h"
+#include "gui/skins/Skins.h"
 
-#include "host/Folders.h"
-#include "mainwindow/WindowState.h"
-#include "platform/MessageBox.h"
-#include "skins/SkinLayer.h"
+#include "core/host/Folders.h"
+#include "gui/mainwindow/WindowState.h"
+#include "gui/platform/MessageBox.h"
+#include "gui/skins/SkinLayer.h"
 
 #include <QFileInfo>
 #include <QListWidget>

@@ -1,2 +1,2 @@
 #pragma once
-#include "x/B.h"
+#include "gui/x/B.h"

@@ -1,2 +1,2 @@
-#include "x/B.h"
-#include "x/C.h"
+#include "gui/x/B.h"
+#include "gui/x/C.h"

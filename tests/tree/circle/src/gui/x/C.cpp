@@ -1,2 +1,2 @@
-#include "x/C.h"
-#include "x/A.h"
+#include "gui/x/C.h"
+#include "gui/x/A.h"

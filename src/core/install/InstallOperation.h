@@ -1,9 +1,9 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/LibraryOps.h"
-#include "locallibs/FolderTree.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/net/HttpTransfer.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QHash>
 #include <QList>

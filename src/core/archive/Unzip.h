@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/Limits.h"
-#include "locallibs/FolderTree.h"
+#include "core/catalogue/Limits.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QIODevice>
 #include <QHash>

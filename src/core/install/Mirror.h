@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/HttpTransfer.h"
-#include "catalogue/LibraryOps.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/net/HttpTransfer.h"
+#include "core/catalogue/LibraryOps.h"
 
 #include <QList>
 #include <QString>

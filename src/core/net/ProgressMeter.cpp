@@ -1,6 +1,6 @@
-#include "catalogue/ProgressMeter.h"
+#include "core/net/ProgressMeter.h"
 
-#include "catalogue/SizeText.h"
+#include "core/net/SizeText.h"
 
 QString ProgressMeter::lineAt(qint64 received, qint64 total, qint64 ms)
 {

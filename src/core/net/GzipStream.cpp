@@ -1,4 +1,4 @@
-#include "catalogue/GzipStream.h"
+#include "core/net/GzipStream.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "catalogue/CatalogueAcceptance.h"
-#include "catalogue/InstallOperation.h"
-#include "jobs/Job.h"
+#include "core/verify/CatalogueAcceptance.h"
+#include "core/install/InstallOperation.h"
+#include "core/jobs/Job.h"
 
 #include <QList>
 #include <QString>

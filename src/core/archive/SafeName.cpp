@@ -1,4 +1,4 @@
-#include "catalogue/SafeName.h"
+#include "core/archive/SafeName.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "catalogue/HttpTransfer.h"
+#include "core/net/HttpTransfer.h"
 
-#include "catalogue/Checksums.h"
-#include "catalogue/GzipStream.h"
-#include "locallibs/FolderTree.h"
-#include "platform/FileSystem.h"
+#include "core/verify/Checksums.h"
+#include "core/net/GzipStream.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/platform/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "catalogue/ServerAddress.h"
+#include "core/net/ServerAddress.h"
 
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "catalogue/Checksums.h"
+#include "core/verify/Checksums.h"
 
-#include "platform/Sha256.h"
+#include "core/platform/Sha256.h"
 
 #include <QFile>
 #include <QList>

@@ -1,13 +1,13 @@
-#include "catalogue/CatalogueAcceptance.h"
+#include "core/verify/CatalogueAcceptance.h"
 
-#include "catalogue/Versions.h"
+#include "core/catalogue/Versions.h"
 
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/LibraryOps.h"
-#include "catalogue/Limits.h"
-#include "settings/AtomicWrite.h"
-#include "settings/ProfileFile.h"
-#include "settings/ReadFile.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/catalogue/LibraryOps.h"
+#include "core/catalogue/Limits.h"
+#include "core/settings/AtomicWrite.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/ReadFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "catalogue/ArchiveNames.h"
+#include "core/archive/ArchiveNames.h"
 
-#include "settings/TextCodec.h"
+#include "core/settings/TextCodec.h"
 
 #include <QStringDecoder>
 

@@ -1,12 +1,12 @@
-#include "catalogue/Unzip.h"
+#include "core/archive/Unzip.h"
 
-#include "platform/Sha256.h"
+#include "core/platform/Sha256.h"
 
-#include "catalogue/ArchiveFile.h"
-#include "catalogue/ArchiveNames.h"
-#include "catalogue/SafeName.h"
+#include "core/archive/ArchiveFile.h"
+#include "core/archive/ArchiveNames.h"
+#include "core/archive/SafeName.h"
 
-#include "locallibs/FolderTree.h"
+#include "core/locallibs/FolderTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,18 +1,18 @@
-#include "catalogue/Mirror.h"
+#include "core/install/Mirror.h"
 
-#include "catalogue/Versions.h"
+#include "core/catalogue/Versions.h"
 
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Checksums.h"
-#include "catalogue/Dependencies.h"
-#include "catalogue/InstallOperation.h"
-#include "catalogue/SafeName.h"
-#include "examples/EntryKey.h"
-#include "catalogue/Limits.h"
-#include "locallibs/FolderTree.h"
-#include "platform/FolderExchange.h"
-#include "platform/FileSystem.h"
-#include "settings/AtomicWrite.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/verify/Checksums.h"
+#include "core/install/Dependencies.h"
+#include "core/install/InstallOperation.h"
+#include "core/archive/SafeName.h"
+#include "core/examples/EntryKey.h"
+#include "core/catalogue/Limits.h"
+#include "core/locallibs/FolderTree.h"
+#include "core/platform/FolderExchange.h"
+#include "core/platform/FileSystem.h"
+#include "core/settings/AtomicWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "catalogue/Dependencies.h"
+#include "core/install/Dependencies.h"
 
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/Limits.h"
-#include "host/Folders.h"
-#include "settings/ProfileFile.h"
-#include "settings/TextCodec.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "core/catalogue/Limits.h"
+#include "core/host/Folders.h"
+#include "core/settings/ProfileFile.h"
+#include "core/settings/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

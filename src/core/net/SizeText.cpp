@@ -1,4 +1,4 @@
-#include "catalogue/SizeText.h"
+#include "core/net/SizeText.h"
 
 namespace sizetext {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Sha256.h"
+#include "core/platform/Sha256.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

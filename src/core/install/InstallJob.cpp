@@ -1,4 +1,4 @@
-#include "catalogue/InstallJob.h"
+#include "core/install/InstallJob.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "catalogue/Catalogue.h"
+#include "core/catalogue/Catalogue.h"
 
-#include "catalogue/CatalogueFetch.h"
-#include "catalogue/Checksums.h"
-#include "settings/DataPaths.h"
+#include "core/catalogue/CatalogueFetch.h"
+#include "core/verify/Checksums.h"
+#include "core/settings/DataPaths.h"
 
 #include <QByteArray>
 #include <QString>

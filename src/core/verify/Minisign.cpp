@@ -1,4 +1,4 @@
-#include "catalogue/Minisign.h"
+#include "core/verify/Minisign.h"
 
 #include <QList>
 

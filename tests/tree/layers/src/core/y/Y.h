@@ -1,0 +1,3 @@
+#pragma once
+#include "gui/x/W.h"
+class Y {};
