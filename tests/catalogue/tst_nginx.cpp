@@ -5,6 +5,7 @@
 // validators while nginx compresses it (a weak ETag): 304, nothing fetched twice.
 #include "core/net/HttpTransfer.h"
 #include "core/catalogue/LibrarySession.h"
+#include "core/net/ServerAddress.h"
 #include "core/settings/DataPaths.h"
 #include "support/TestSupport.h"
 
@@ -48,7 +49,8 @@ public:
             "  client_body_temp_path %1/tmp; proxy_temp_path %1/tmp; fastcgi_temp_path %1/tmp;\n"
             "  uwsgi_temp_path %1/tmp; scgi_temp_path %1/tmp;\n"
             "  gzip on; gzip_types text/plain; gzip_min_length 1;\n"
-            "  server { listen 127.0.0.1:%2; root %3; limit_rate_after 256k; limit_rate 2m; }\n"
+            "  server { listen 127.0.0.1:%2; root %3; limit_rate_after 256k; limit_rate 2m;\n"
+            "           rewrite ^/old/(.*)$ /ku/$1 permanent; }\n"
             "}\n").arg(m_dir.path()).arg(m_port).arg(root()).toUtf8());
         QDir().mkpath(m_dir.filePath(QStringLiteral("tmp")));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -121,6 +123,8 @@ private slots:
     void partHoldingTheWholeFile();
     void republishedMeanwhileStartsOver();
     void catalogueAskedAgainIsNotFetchedAgain();
+    void serverFolders_data();
+    void serverFolders();
 };
 
 void TestNginx::initTestCase()
@@ -238,6 +242,58 @@ void TestNginx::catalogueAskedAgainIsNotFetchedAgain()
     QVERIFY2(answers[0].startsWith(QStringLiteral("GET /KU.txt 200 ")), qPrintable(answers[0]));
     // The validator came back as nginx gave it (weak while it compresses): 304.
     QVERIFY2(answers[1].startsWith(QStringLiteral("GET /KU.txt 304 [] [] [W/\"")), qPrintable(answers[1]));
+}
+
+void TestNginx::serverFolders_data()
+{
+    QTest::addColumn<QString>("address"); // as a teacher types it
+    QTest::addColumn<QStringList>("asked"); // what nginx answered, in order
+    QTest::newRow("a folder without its slash (nginx would redirect the bare folder)")
+        << "ku" << QStringList{"GET /ku/KU.txt 200"};
+    QTest::newRow("a folder the school moved (301 to the new one)")
+        << "old/" << QStringList{"GET /old/KU.txt 301", "GET /ku/KU.txt 200"};
+}
+
+// A school's server folder as nginx serves it: the address is completed before anything is
+// asked, a moved folder is followed, and the catalogue comes compressed (much fewer bytes
+// than the file) and is read whole.
+void TestNginx::serverFolders()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, asked);
+    Nginx nginx;
+    QVERIFY2(nginx.ready(), qPrintable(nginx.why()));
+    QStringList lines{QStringLiteral("公告：欢迎")};
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("[Lib%1] ").arg(i) << QStringLiteral("库版本=1.0")
+              << QStringLiteral("简介=一个用来测试压缩的库");
+    const QByteArray catalogue = testing::catalogueText(lines);
+    testing::writeFile(nginx.root() + QStringLiteral("/ku/KU.txt"), catalogue);
+    testing::TempProgram program;
+    QNetworkAccessManager network;
+    LibrarySession session(network, DataPaths(program.folder()));
+    session.useServers(server::baseAddresses(nginx.base() + address, QString()));
+    session.transferTimeoutMs = 10000;
+    QEventLoop loop;
+    QObject::connect(&session, &LibrarySession::fetchFinished, &loop, &QEventLoop::quit);
+    session.fetchCatalogue();
+    if (session.isFetching())
+        loop.exec();
+    QCOMPARE(session.lastFetch().outcome, LibrarySession::Outcome::Accepted);
+    QCOMPARE(session.catalogue().libraries().size(), 2000);
+    QStringList answered;
+    qint64 sent = 0;
+    for (const QString& path : {QStringLiteral("/ku"), QStringLiteral("/old/KU.txt"),
+                                QStringLiteral("/ku/KU.txt")}) {
+        for (const QString& line : nginx.answers(path)) {
+            answered << line.section(QLatin1Char(' '), 0, 2);
+            if (path == QLatin1String("/ku/KU.txt"))
+                sent = line.section(QLatin1Char(' '), -1).toLongLong();
+        }
+    }
+    QCOMPARE(answered, asked);
+    QVERIFY2(sent > 0 && sent < catalogue.size() / 4,
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(sent).arg(catalogue.size())));
 }
 
 CORVALEN_TEST_MAIN(TestNginx)
