@@ -112,6 +112,17 @@ http::Result download(const QString& url, const QString& target, qint64 cancelAf
     return http::runBlocking(transfer);
 }
 
+// One catalogue fetch of the session, to its end.
+LibrarySession::Outcome fetchOnce(LibrarySession& session)
+{
+    QEventLoop loop;
+    QObject::connect(&session, &LibrarySession::fetchFinished, &loop, &QEventLoop::quit);
+    session.fetchCatalogue();
+    if (session.isFetching())
+        loop.exec();
+    return session.lastFetch().outcome;
+}
+
 } // namespace
 
 class TestNginx : public QObject
@@ -229,12 +240,7 @@ void TestNginx::catalogueAskedAgainIsNotFetchedAgain()
     session.useServers({nginx.base()});
     session.transferTimeoutMs = 10000;
     for (int run = 0; run < 2; ++run) {
-        QEventLoop loop;
-        QObject::connect(&session, &LibrarySession::fetchFinished, &loop, &QEventLoop::quit);
-        session.fetchCatalogue();
-        if (session.isFetching())
-            loop.exec();
-        QCOMPARE(session.lastFetch().outcome, LibrarySession::Outcome::Accepted);
+        QCOMPARE(fetchOnce(session), LibrarySession::Outcome::Accepted);
         QCOMPARE(session.catalogue().libraries(), QStringList{QStringLiteral("Led")});
     }
     const QStringList answers = nginx.answers(QStringLiteral("/KU.txt"));
@@ -274,12 +280,7 @@ void TestNginx::serverFolders()
     LibrarySession session(network, DataPaths(program.folder()));
     session.useServers(server::baseAddresses(nginx.base() + address, QString()));
     session.transferTimeoutMs = 10000;
-    QEventLoop loop;
-    QObject::connect(&session, &LibrarySession::fetchFinished, &loop, &QEventLoop::quit);
-    session.fetchCatalogue();
-    if (session.isFetching())
-        loop.exec();
-    QCOMPARE(session.lastFetch().outcome, LibrarySession::Outcome::Accepted);
+    QCOMPARE(fetchOnce(session), LibrarySession::Outcome::Accepted);
     QCOMPARE(session.catalogue().libraries().size(), 2000);
     QStringList answered;
     qint64 sent = 0;
