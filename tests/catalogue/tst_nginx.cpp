@@ -292,7 +292,9 @@ void TestNginx::serverFolders()
                 sent = line.section(QLatin1Char(' '), -1).toLongLong();
         }
     }
-    QCOMPARE(answered, asked);
+    // (Qt itself sends a request again when a kept-alive connection closed under it.)
+    answered.removeDuplicates();
+    QVERIFY2(answered == asked, qPrintable(answered.join(QLatin1Char('|'))));
     QVERIFY2(sent > 0 && sent < catalogue.size() / 4,
              qPrintable(QStringLiteral("%1 of %2 bytes").arg(sent).arg(catalogue.size())));
 }
