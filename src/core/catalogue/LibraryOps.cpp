@@ -201,17 +201,6 @@ Installed Installed::read(const QString& thirdPartyFolder, const QStringList& on
     return installed;
 }
 
-QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
-                     int versionIndex, const QString& thirdPartyFolder)
-{
-    const Installed installed = Installed::read(thirdPartyFolder, names);
-    QHash<QString, QString> versions;
-    versions.reserve(sections.size());
-    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
-        versions.insert(it.key(), it.value().value(versionIndex));
-    return entries(names, versions, installed);
-}
-
 QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
                      const Installed& installed, const QHash<QString, QString>& withdrawals)
 {

@@ -113,11 +113,8 @@ QString statusText(const Entry& entry);
 QList<Entry> entries(const QByteArray& catalogue, const QString& thirdPartyFolder);
 QList<Entry> entries(const catalogue::Catalogue& catalogue, const QString& thirdPartyFolder);
 
-// The same for libraries already known by name, with their catalogue versions by
-// lower-case name (as profile::readSections gives them, the version at `versionIndex`).
-QList<Entry> entries(const QStringList& names, const QHash<QString, QStringList>& sections,
-                     int versionIndex, const QString& thirdPartyFolder);
-// The same against a folder already read, with the catalogue versions by lower-case name
+// The same for libraries known by name against a folder already read, with the catalogue
+// versions by lower-case name
 // (catalogue::Catalogue::column) and the withdrawals (the 撤回版本 column).
 QList<Entry> entries(const QStringList& names, const QHash<QString, QString>& versions,
                      const Installed& installed,
