@@ -27,6 +27,7 @@ using bench::writeFile;
 constexpr int kPcs = 40;
 constexpr double kLinkBytesPerSecond = 100e6 / 8;
 constexpr int kRequestsPerSecond = 20;
+constexpr int kBurst = 10; // requests nginx lets through at once beyond the rate
 
 
 } // namespace
@@ -58,13 +59,14 @@ int main(int argc, char* argv[])
         "  client_body_temp_path %1/tmp; proxy_temp_path %1/tmp; fastcgi_temp_path %1/tmp;\n"
         "  uwsgi_temp_path %1/tmp; scgi_temp_path %1/tmp;\n"
         "  limit_req_zone $binary_remote_addr zone=class:1m rate=%2r/s;\n"
-        "  server { listen 127.0.0.1:%3; root %4; limit_req zone=class burst=10 nodelay;\n"
+        "  server { listen 127.0.0.1:%3; root %4; limit_req zone=class burst=%6 nodelay;\n"
         "           limit_req_status 429; limit_rate %5; }\n}\n")
                         .arg(dir.path())
                         .arg(kRequestsPerSecond)
                         .arg(port)
                         .arg(served)
                         .arg(qint64(kLinkBytesPerSecond / kPcs))
+                        .arg(kBurst)
                         .toUtf8());
     QProcess nginx;
     nginx.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -138,6 +140,13 @@ int main(int argc, char* argv[])
     std::printf("  %-46s %9.2f s\n", "wall time", seconds);
     std::printf("  %-46s %9.2f s\n", "floor", floor);
     bench::ratio("wall / floor (aim: <= 1.3x)", seconds, floor);
+    // What this set-up allows at best: nginx gives each connection a fortieth of the link,
+    // so a PC's archive takes its full share of time whenever it starts, and the last
+    // archive request can be answered no sooner than the requests before it allow.
+    const double lastStart = double(fewest - kBurst) / kRequestsPerSecond;
+    const double best = lastStart + archiveBytes / (kLinkBytesPerSecond / kPcs);
+    std::printf("  %-46s %9.2f s\n", "best possible here (last start + its download)", best);
+    bench::ratio("wall / best possible", seconds, best);
     std::printf("  %-46s %9d (%d answered 429)\n", "requests nginx counted", requests, refused);
     std::printf("  %-46s %9d\n", "fewest requests", fewest);
     bench::ratio("requests / fewest (aim: <= 1.2x)", requests, fewest);
