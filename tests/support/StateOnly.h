@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include "core/catalogue/Limits.h"
 #include "core/net/ServerAddress.h"
 #include "gui/mainwindow/Links.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/ClickableLabel.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/WindowLayout.h"

@@ -6,7 +6,7 @@
 #include "core/net/SizeText.h"
 #include "core/catalogue/LibraryOps.h"
 #include "core/archive/Unzip.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/JobProgress.h"
 #include "gui/platform/Launcher.h"
 #include "gui/platform/MessageBox.h"

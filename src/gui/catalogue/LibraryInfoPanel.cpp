@@ -7,7 +7,7 @@
 #include "core/archive/SafeName.h"
 #include "core/host/HostPath.h"
 #include "core/locallibs/KeptCopies.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/WindowLayout.h"
 #include "core/settings/ProfileFile.h"
 

@@ -11,7 +11,7 @@
 #include "core/locallibs/KeptCopies.h"
 #include "core/locallibs/LibraryRemoval.h"
 #include "core/jobs/Job.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/JobProgress.h"
 #include "gui/platform/MessageBox.h"
 #include "core/settings/ProfileFile.h"

@@ -3,7 +3,7 @@
 #include "gui/catalogue/InstallDialogue.h"
 #include "core/archive/SafeName.h"
 #include "core/catalogue/Versions.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/MessageBox.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "gui/catalogue/InstallDialogue.h"
 #include "core/install/Mirror.h"
 #include "core/jobs/Job.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/JobProgress.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/OpenFileDialog.h"

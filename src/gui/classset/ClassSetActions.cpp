@@ -1,7 +1,7 @@
 #include "gui/classset/ClassSetActions.h"
 
 #include "gui/catalogue/InstallDialogue.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/platform/OpenFileDialog.h"
 #include "core/settings/AtomicWrite.h"

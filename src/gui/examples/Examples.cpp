@@ -6,7 +6,7 @@
 #include "core/examples/SiteAddress.h"
 #include "core/host/HostPath.h"
 #include "core/jobs/Job.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/Launcher.h"
 #include "gui/platform/MessageBox.h"
 

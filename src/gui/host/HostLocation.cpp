@@ -4,7 +4,7 @@
 #include "core/host/Folders.h"
 #include "core/host/HostPath.h"
 #include "core/host/HostRelease.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/Launcher.h"
 #include "gui/platform/MessageBox.h"
 #include "core/settings/TextCodec.h"

@@ -3,7 +3,7 @@
 #include "gui/catalogue/LibraryListModel.h"
 #include "core/host/HostPath.h"
 #include "core/locallibs/FolderTree.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/MessageBox.h"
 
 #include <QFileInfo>

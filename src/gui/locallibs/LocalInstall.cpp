@@ -6,7 +6,7 @@
 #include "core/archive/SafeName.h"
 #include "core/locallibs/FolderTree.h"
 #include "core/locallibs/LibraryChoice.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/JobProgress.h"
 #include "core/jobs/Job.h"
 #include "gui/platform/MessageBox.h"

@@ -2,7 +2,7 @@
 
 #include "core/archive/SafeName.h"
 #include "core/host/HostPath.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/Launcher.h"
 #include "gui/platform/MessageBox.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/mainwindow/Startup.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/WindowLayout.h"
 
 #include <QMainWindow>

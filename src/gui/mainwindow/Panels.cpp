@@ -1,7 +1,7 @@
 #include "gui/mainwindow/Panels.h"
 
 #include "gui/converter/Form2.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/ClickableLabel.h"
 
 #include <QAction>

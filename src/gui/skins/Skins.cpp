@@ -1,7 +1,7 @@
 #include "gui/skins/Skins.h"
 
 #include "core/host/Folders.h"
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 #include "gui/platform/MessageBox.h"
 #include "gui/skins/SkinLayer.h"
 

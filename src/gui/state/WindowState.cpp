@@ -1,4 +1,4 @@
-#include "gui/mainwindow/WindowState.h"
+#include "gui/state/WindowState.h"
 
 #include "core/host/HostPath.h"
 #include "gui/platform/MessageBox.h"
