@@ -1,5 +1,6 @@
 #include "gui/classset/ClassSetActions.h"
 
+#include "core/jobs/Job.h"
 #include "gui/catalogue/InstallDialogue.h"
 #include "gui/state/WindowState.h"
 #include "gui/platform/MessageBox.h"
@@ -15,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 bool ClassSetActions::boardReady() const
 {
@@ -160,19 +163,30 @@ void ClassSetActions::restore()
                                       plan.steps.join(QLatin1Char('\n')).replace(QLatin1Char('\t'),
                                                                                  QLatin1Char(' '))))
         return;
-    const auto finish = [this, plan, keeper](const QStringList& failures) {
-        QStringList failed = failures;
-        for (const QString& failure : classset::finishSync(m_set, plan, keeper)) {
-            const qsizetype tab = failure.indexOf(QLatin1Char('\t'));
-            failed << QStringLiteral("%1（%2）").arg(failure.left(tab), failure.mid(tab + 1));
-        }
-        m_state.refreshInstalledList();
-        if (m_window)
-            showFindings();
-        if (!failed.isEmpty())
-            platform::notify(m_window ? static_cast<QWidget*>(m_window) : m_state.window(),
-                             QStringLiteral("以下库未能恢复：\n") + failed.join(QLatin1Char('\n')),
-                             platform::MsgIcon::Warning);
+    // After the installs: kept copies put back and libraries pruned, as a job (a copy may
+    // be large), then the window of differences shows the board as it is.
+    const classset::Set set = m_set;
+    const auto finish = [this, set, plan, keeper](const QStringList& failures) {
+        auto failed = std::make_shared<QStringList>(failures);
+        auto* job = new jobs::Job(
+            [=](jobs::Job::Context&) {
+                for (const QString& failure : classset::finishSync(set, plan, keeper)) {
+                    const qsizetype tab = failure.indexOf(QLatin1Char('\t'));
+                    *failed << QStringLiteral("%1（%2）").arg(failure.left(tab), failure.mid(tab + 1));
+                }
+            },
+            &m_state);
+        platform::JobProgress::Headings headings;
+        headings.initial = QStringLiteral("正在按课堂清单恢复 …");
+        installdialogue::runJob(m_state, job, headings, [this, failed] {
+            m_state.refreshInstalledList();
+            if (m_window)
+                showFindings();
+            if (!failed->isEmpty())
+                platform::notify(m_window ? static_cast<QWidget*>(m_window) : m_state.window(),
+                                 QStringLiteral("以下库未能恢复：\n") + failed->join(QLatin1Char('\n')),
+                                 platform::MsgIcon::Warning);
+        });
     };
     if (plan.install.isEmpty()) {
         finish({});
