@@ -36,7 +36,7 @@ QString helpLines(const QString& words, const QString& description, int column)
     return text + QLatin1Char('\n');
 }
 
-QString optionWords(const OptionSpec& option)
+QString optionWords(const VerbOption& option)
 {
     return QStringLiteral("--") + option.name +
            (option.valueName.isEmpty() ? QString() : QLatin1Char(' ') + option.valueName);
@@ -48,12 +48,12 @@ QString help()
     QString text = QStringLiteral("用法：corvalen-cli 命令 [选项]\n");
     for (const Verb& verb : verbs()) {
         text += helpLines(verb.usage, verb.description, kDescriptionColumn);
-        for (const OptionSpec& option : verb.options)
+        for (const VerbOption& option : verb.options)
             text += helpLines(QStringLiteral("  ") + optionWords(option), option.description,
                               kDescriptionColumn);
     }
     text += QStringLiteral("所有命令的选项：\n");
-    for (const OptionSpec& option : commonOptions())
+    for (const VerbOption& option : commonOptions())
         text += helpLines(optionWords(option), option.description, 19);
     text += QStringLiteral(
         "结果每个库一行写到标准输出（--json 时为一个 JSON 数组），进度写到标准错误。\n"
@@ -79,7 +79,7 @@ bool namesFit(Verb::Names names, qsizetype count)
 
 } // namespace
 
-QList<OptionSpec> commonOptions()
+QList<VerbOption> commonOptions()
 {
     return {{QStringLiteral("board"), QStringLiteral("板卡"), QStringLiteral("板卡（list 默认用设置文件中的板卡）")},
             {QStringLiteral("host"), QStringLiteral("路径"),
@@ -110,21 +110,21 @@ int run(const QStringList& arguments, const QString& programFolder, QTextStream&
     // even when --help comes after it.
     QList<QCommandLineOption> options;
     QHash<QString, qsizetype> byName; // index into options
-    const auto add = [&](const OptionSpec& spec) {
-        if (byName.contains(spec.name))
+    const auto add = [&](const VerbOption& option) {
+        if (byName.contains(option.name))
             return;
-        QStringList names{spec.name};
-        if (spec.name == QLatin1String("help"))
+        QStringList names{option.name};
+        if (option.name == QLatin1String("help"))
             names.prepend(QStringLiteral("h"));
-        byName.insert(spec.name, options.size());
-        options << (spec.valueName.isEmpty() ? QCommandLineOption(names)
-                                             : QCommandLineOption(names, {}, spec.valueName));
+        byName.insert(option.name, options.size());
+        options << (option.valueName.isEmpty() ? QCommandLineOption(names)
+                                               : QCommandLineOption(names, {}, option.valueName));
     };
-    for (const OptionSpec& spec : commonOptions())
-        add(spec);
+    for (const VerbOption& option : commonOptions())
+        add(option);
     for (const Verb& verb : known) {
-        for (const OptionSpec& spec : verb.options)
-            add(spec);
+        for (const VerbOption& option : verb.options)
+            add(option);
     }
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

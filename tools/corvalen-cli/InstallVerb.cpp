@@ -102,8 +102,8 @@ int install(Context& c, const QStringList& words)
 
 QList<Verb> installVerbs()
 {
-    const OptionSpec force{QStringLiteral("force"), {}, QStringLiteral("安装适用板卡不符的库")};
-    const OptionSpec noDeps{QStringLiteral("no-deps"), {}, QStringLiteral("不安装依赖库")};
+    const VerbOption force{QStringLiteral("force"), {}, QStringLiteral("安装适用板卡不符的库")};
+    const VerbOption noDeps{QStringLiteral("no-deps"), {}, QStringLiteral("不安装依赖库")};
     return {{QStringLiteral("install"), QStringLiteral("install 库名... --board 板卡"),
              QStringLiteral("下载、校验并安装这些库（连同它们的依赖库）；\n"
                             "库名@版本 安装库服务器保存的该版本并锁定它"),

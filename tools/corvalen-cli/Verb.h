@@ -12,7 +12,7 @@
 // the help is made, and the work. Each lives in a file of its own (<Name>Verb.cpp).
 namespace cli {
 
-struct OptionSpec
+struct VerbOption
 {
     QString name;      // "force": given as --force
     QString valueName; // "板卡" for --board 板卡; empty for a switch
@@ -33,14 +33,14 @@ struct Verb
     QString description; // lines joined by "\n"
     Names names = Names::None;
     QString missingNames; // what to say when the names are missing or too many
-    QList<OptionSpec> options;
+    QList<VerbOption> options;
     std::function<int(Context&, const QStringList& names)> run;
 };
 
 // Every verb, in the order the help lists them.
 QList<Verb> verbs();
 // The options every verb understands.
-QList<OptionSpec> commonOptions();
+QList<VerbOption> commonOptions();
 
 Verb boardsVerb();
 Verb listVerb();
