@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/TextCodec.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -54,6 +56,35 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+// One PC of a classroom below `root`: a program folder holding a copy of corvalen-cli and
+// its data folder, whose settings name the Varnoa installation beside it (with the board
+// uno) and the library server `kuDizhi`.
+struct Pc
+{
+    QString root, program, cli, varnoa, board, thirdParty;
+};
+
+inline Pc layOutPc(const QString& root, const QString& cliBinary, const QString& kuDizhi)
+{
+    Pc pc;
+    pc.root = root;
+    pc.program = root + QStringLiteral("/program");
+    pc.cli = pc.program + QStringLiteral("/corvalen-cli");
+    pc.varnoa = root + QStringLiteral("/varnoa");
+    pc.board = pc.varnoa + QStringLiteral("/resources/app/src/boards/default/uno");
+    pc.thirdParty = pc.board + QStringLiteral("/libraries/ThirdParty");
+    QDir().mkpath(pc.program + QStringLiteral("/Halvik/ku/Wenjian"));
+    QFile::copy(cliBinary, pc.cli);
+    writeFile(pc.varnoa + QStringLiteral("/Varnoa.exe"), "#!/bin/sh\n");
+    writeFile(pc.varnoa + QStringLiteral("/resources/app/src/sw-config.json"), "{}");
+    QDir().mkpath(pc.thirdParty);
+    writeFile(pc.program + QStringLiteral("/Halvik/config.ini"),
+              gbk::encode(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1/Varnoa.exe\r\n"
+                                         "kuDizhi=%2\r\n")
+                              .arg(pc.varnoa, kuDizhi)));
+    return pc;
 }
 
 inline void report(const char* what, double ms, const char* aim = nullptr)

@@ -83,19 +83,10 @@ int main(int argc, char* argv[])
     // Forty program folders and forty Varnoa installations.
     std::vector<std::unique_ptr<QProcess>> pcs;
     QStringList thirdParties;
-    for (int pc = 0; pc < kPcs; ++pc) {
-        const QString program = dir.filePath(QStringLiteral("pc%1/program").arg(pc));
-        const QString varnoa = dir.filePath(QStringLiteral("pc%1/varnoa").arg(pc));
-        QDir().mkpath(program + QStringLiteral("/Halvik/ku/Wenjian"));
-        QFile::copy(QStringLiteral(CORVALEN_CLI), program + QStringLiteral("/corvalen-cli"));
-        writeFile(varnoa + QStringLiteral("/Varnoa.exe"), "#!/bin/sh\n");
-        writeFile(varnoa + QStringLiteral("/resources/app/src/sw-config.json"), "{}");
-        thirdParties << varnoa + QStringLiteral("/resources/app/src/boards/default/uno/libraries/ThirdParty");
-        QDir().mkpath(thirdParties.last());
-        writeFile(program + QStringLiteral("/Halvik/config.ini"),
-                  gbk::encode(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1/Varnoa.exe\r\n"
-                                             "kuDizhi=%2\r\n").arg(varnoa, base)));
-    }
+    for (int pc = 0; pc < kPcs; ++pc)
+        thirdParties << bench::layOutPc(dir.filePath(QStringLiteral("pc%1").arg(pc)),
+                                        QStringLiteral(CORVALEN_CLI), base)
+                            .thirdParty;
     QElapsedTimer wall;
     wall.start();
     for (int pc = 0; pc < kPcs; ++pc) {

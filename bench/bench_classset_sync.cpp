@@ -60,22 +60,25 @@ QStringList snapshot(const QString& root, const QString& skip)
     return lines;
 }
 
-struct Pc
+using bench::Pc;
+
+// The PC's own home folder, where its trash is.
+QString homeOf(const Pc& pc)
 {
-    QString program, varnoa, board, thirdParty, home;
-};
+    return pc.root + QStringLiteral("/home");
+}
 
 int sync(const Pc& pc, const QString& setFile, const QString& kit, const QString& verb = "sync")
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), pc.home); // the PC's own trash
+    env.insert(QStringLiteral("XDG_DATA_HOME"), homeOf(pc)); // the PC's own trash
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("set"), verb, setFile, QStringLiteral("--board"), QStringLiteral("uno")};
     if (verb == QLatin1String("sync"))
         args << QStringLiteral("--from") << kit << QStringLiteral("--prune");
-    process.start(pc.program + QStringLiteral("/corvalen-cli"), args);
+    process.start(pc.cli, args);
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         std::printf("  %s %s: exit %d\n%s", qPrintable(pc.program), qPrintable(verb),
@@ -120,24 +123,13 @@ int main(int argc, char* argv[])
 
     std::vector<Pc> pcs;
     for (int n = 0; n < kPcs; ++n) {
-        Pc pc;
-        pc.program = dir.filePath(QStringLiteral("pc%1/program").arg(n));
-        pc.varnoa = dir.filePath(QStringLiteral("pc%1/varnoa").arg(n));
-        pc.home = dir.filePath(QStringLiteral("pc%1/home").arg(n));
-        pc.board = pc.varnoa + QStringLiteral("/resources/app/src/boards/default/uno");
-        pc.thirdParty = pc.board + QStringLiteral("/libraries/ThirdParty");
-        QDir().mkpath(pc.program + QStringLiteral("/Halvik/ku/Wenjian"));
-        QDir().mkpath(pc.home);
-        QFile::copy(QStringLiteral(CORVALEN_CLI), pc.program + QStringLiteral("/corvalen-cli"));
-        writeFile(pc.varnoa + QStringLiteral("/Varnoa.exe"), "#!/bin/sh\n");
-        writeFile(pc.varnoa + QStringLiteral("/resources/app/src/sw-config.json"), "{}");
+        // No server: the kit is the only source.
+        const Pc pc = bench::layOutPc(dir.filePath(QStringLiteral("pc%1").arg(n)),
+                                      QStringLiteral(CORVALEN_CLI), QStringLiteral("http://127.0.0.1:9/"));
+        QDir().mkpath(homeOf(pc));
+        // Another board, which nothing may touch.
         writeFile(pc.varnoa + QStringLiteral("/resources/app/src/boards/default/esp32/libraries/ThirdParty/Keep/readme.txt"),
                   "[Keep]\r\n");
-        QDir().mkpath(pc.thirdParty);
-        // No server: the kit is the only source.
-        writeFile(pc.program + QStringLiteral("/Halvik/config.ini"),
-                  gbk::encode(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1/Varnoa.exe\r\n"
-                                             "kuDizhi=http://127.0.0.1:9/\r\n").arg(pc.varnoa)));
         if (sync(pc, setFile, kit) != 0)
             return 1;
         pcs.push_back(pc);

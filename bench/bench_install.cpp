@@ -56,18 +56,6 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // A program folder with its data folder, and a Varnoa with the board uno.
-    const QString program = dir.filePath(QStringLiteral("program"));
-    const QString cli = program + QStringLiteral("/corvalen-cli");
-    QDir().mkpath(program + QStringLiteral("/Halvik/ku/Wenjian"));
-    QFile::copy(QStringLiteral(CORVALEN_CLI), cli);
-    const QString varnoa = dir.filePath(QStringLiteral("varnoa"));
-    writeFile(varnoa + QStringLiteral("/Varnoa.exe"), "#!/bin/sh\n");
-    writeFile(varnoa + QStringLiteral("/resources/app/src/sw-config.json"), "{}");
-    const QString thirdParty =
-        varnoa + QStringLiteral("/resources/app/src/boards/default/uno/libraries/ThirdParty");
-    QDir().mkpath(thirdParty);
-
     const quint16 port = bench::freePort();
     QProcess server;
     server.start(QStringLiteral("python3"), {"-m", "http.server", "--bind", "127.0.0.1",
@@ -75,10 +63,11 @@ int main(int argc, char* argv[])
     server.waitForStarted();
     QThread::msleep(700);
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    writeFile(program + QStringLiteral("/Halvik/config.ini"),
-              gbk::encode(QStringLiteral("[Halvik]\r\nbanben=1.0\r\nvarnoa=%1/Varnoa.exe\r\n"
-                                         "kuDizhi=%2\r\n")
-                              .arg(varnoa, base)));
+    // A program folder with its data folder, and a Varnoa with the board uno.
+    const bench::Pc pc = bench::layOutPc(dir.path(), QStringLiteral(CORVALEN_CLI), base);
+    const QString& program = pc.program;
+    const QString& cli = pc.cli;
+    const QString& thirdParty = pc.thirdParty;
     const QString reference = dir.filePath(QStringLiteral("reference"));
     const QString download = dir.filePath(QStringLiteral("download.zip"));
     const auto fresh = [&](const QString& library) {

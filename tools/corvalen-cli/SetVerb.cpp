@@ -103,9 +103,9 @@ int syncToSet(Context& c, const classset::Set& set, const QList<classset::Findin
             }
         }
     }
-    for (const QString& failure : classset::finishSync(set, plan, owner)) {
+    for (const classset::SyncFailure& failure : classset::finishSync(set, plan, owner)) {
         ++failed;
-        c.out << "失败\t" << failure << '\n';
+        c.out << "失败\t" << failure.name << '\t' << failure.reason << '\n';
     }
     const QList<classset::Finding> after = classset::check(set, folder);
     printFindings(c, after, board);

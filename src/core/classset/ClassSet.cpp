@@ -258,11 +258,28 @@ std::optional<keptcopies::Copy> keptCopyOf(const keptcopies::Owner* kept, const 
     for (const keptcopies::Copy& copy : keptcopies::list(*kept, name)) {
         if (copy.version != version)
             continue;
-        const std::optional<QByteArray> archive = keptcopies::intactArchive(copy);
-        if (archive && (sum.isEmpty() || *archive == sum))
+        const auto intact = keptcopies::intactRecord(copy);
+        if (intact && (sum.isEmpty() || intact->archiveSha256 == sum))
             return copy;
     }
     return std::nullopt;
+}
+
+// "安装\tLed\t1.0", "改版本\t舵机\t2.0 → 1.0", "重装\tLed\t1.0（…）"; from a kept copy
+// "从保留的副本恢复\t…" and the others marked "保留的副本".
+QString stepText(const Finding& f, const QString& name, bool fromKept)
+{
+    switch (f.kind) {
+    case Kind::Missing:
+        return (fromKept ? QStringLiteral("从保留的副本恢复\t%1\t%2") : QStringLiteral("安装\t%1\t%2"))
+            .arg(name, f.wanted);
+    case Kind::OtherVersion:
+        return QStringLiteral("改版本\t%1\t%2 → %3").arg(name, f.installed, f.wanted) +
+               (fromKept ? QStringLiteral("（保留的副本）") : QString());
+    default:
+        return QStringLiteral("重装\t%1\t%2（%3%4）")
+            .arg(name, f.wanted, f.detail, fromKept ? QStringLiteral("；保留的副本") : QString());
+    }
 }
 
 } // namespace
@@ -303,13 +320,7 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
         if (!sourceHasIt || sumDiffers) {
             if (const auto copy = keptCopyOf(kept, f.name, f.wanted, sum)) {
                 plan.fromKept.insert(f.name, *copy);
-                plan.steps << (f.kind == Kind::Missing
-                                   ? QStringLiteral("从保留的副本恢复\t%1\t%2").arg(f.name, f.wanted)
-                               : f.kind == Kind::OtherVersion
-                                   ? QStringLiteral("改版本\t%1\t%2 → %3（保留的副本）")
-                                         .arg(f.name, f.installed, f.wanted)
-                                   : QStringLiteral("重装\t%1\t%2（%3；保留的副本）")
-                                         .arg(f.name, f.wanted, f.detail));
+                plan.steps << stepText(f, f.name, true);
             } else if (!sourceHasIt) {
                 plan.problems << QStringLiteral("%1\t来源没有 %2 版（有：%3）")
                                      .arg(f.name, f.wanted,
@@ -324,28 +335,25 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
         const QString name = spelling.value(f.name.toLower(), f.name);
         plan.install << name;
         plan.versions.insert(f.name.toLower(), f.wanted);
-        plan.steps << (f.kind == Kind::Missing
-                           ? QStringLiteral("安装\t%1\t%2").arg(name, f.wanted)
-                       : f.kind == Kind::OtherVersion
-                           ? QStringLiteral("改版本\t%1\t%2 → %3").arg(name, f.installed, f.wanted)
-                           : QStringLiteral("重装\t%1\t%2（%3）").arg(name, f.wanted, f.detail));
+        plan.steps << stepText(f, name, false);
     }
     return plan;
 }
 
-QStringList finishSync(const Set& set, const SyncPlan& plan, const keptcopies::Owner& owner)
+QList<SyncFailure> finishSync(const Set& set, const SyncPlan& plan,
+                              const keptcopies::Owner& owner)
 {
-    QStringList failed;
+    QList<SyncFailure> failed;
     for (auto it = plan.fromKept.cbegin(); it != plan.fromKept.cend(); ++it) {
         const keptcopies::Rollback put = keptcopies::restore(owner, it.key(), it.value());
         if (!put.ok)
-            failed << it.key() + QLatin1Char('\t') + put.error;
+            failed.append({it.key(), put.error});
     }
     for (const QString& name : plan.prune) {
         const libraryremoval::Result removed =
             libraryremoval::remove(owner.thirdParty, name, owner.paths.recycleFolder());
         if (!removed.ok)
-            failed << name + QLatin1Char('\t') + removed.error;
+            failed.append({name, removed.error});
     }
     holdAtSetVersions(set, owner.thirdParty);
     return failed;

@@ -101,11 +101,16 @@ SyncPlan planSync(const Set& set, const QList<Finding>& findings,
                   const catalogue::Catalogue& catalogue,
                   const std::optional<checksums::List>& sums, bool prune,
                   const keptcopies::Owner* kept = nullptr);
+struct SyncFailure
+{
+    QString name;
+    QString reason;
+};
 // What a sync does besides installing (the window and corvalen-cli run the installs of
 // `plan.install` as jobs of their own first): kept copies put back, libraries beyond the
-// set moved to the recycle folder, then the set's versions held. What failed, as
-// "name\treason".
-QStringList finishSync(const Set& set, const SyncPlan& plan, const keptcopies::Owner& owner);
+// set moved to the recycle folder, then the set's versions held. What failed.
+QList<SyncFailure> finishSync(const Set& set, const SyncPlan& plan,
+                              const keptcopies::Owner& owner);
 // Holds every library of the set that the board has at the set's version there.
 void holdAtSetVersions(const Set& set, const QString& thirdParty);
 // True when a plan needs the source's catalogue (something is installed).

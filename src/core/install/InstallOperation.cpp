@@ -222,20 +222,31 @@ private:
         return *m_writable;
     }
 
+    // The SHA-256 of an archive held open when the accepted list vouches for it; nothing
+    // otherwise, with why in `wrong`.
+    std::optional<QByteArray> checkedDigest(QFile& archive, const QString& fileName,
+                                            QString* wrong = nullptr) const
+    {
+        const QByteArray sha256 = checksums::sha256Of(archive);
+        const QString problem = acceptance::checkDigest(m_accepted, fileName, sha256);
+        if (wrong)
+            *wrong = problem;
+        return problem.isEmpty() ? std::optional<QByteArray>(sha256) : std::nullopt;
+    }
+
     // An archive an earlier install left in the download folder that the accepted list
     // vouches for: held open and used as it is, not downloaded again.
-    bool heldAlready(const QString& name, const QString& archive)
+    bool heldAlready(const QString& name, const QString& fileName, const QString& archive)
     {
-        const QString fileName = archiveOf(name);
         if (!m_accepted.sums || !m_accepted.sums->contains(fileName) || !QFileInfo(archive).isFile())
             return false;
         auto held = std::make_unique<QFile>(archive);
         if (!held->open(QIODevice::ReadOnly))
             return false;
-        const QByteArray sha256 = checksums::sha256Of(*held);
-        if (sha256.isEmpty() || !acceptance::checkDigest(m_accepted, fileName, sha256).isEmpty())
+        const std::optional<QByteArray> sha256 = checkedDigest(*held, fileName);
+        if (!sha256)
             return false;
-        hold(name, std::move(held), sha256);
+        hold(name, std::move(held), *sha256);
         return true;
     }
 
@@ -244,7 +255,7 @@ private:
     {
         const QString fileName = archiveOf(name);
         const QString archive = QDir(m_job.place.paths.archiveFolder()).filePath(fileName);
-        if (heldAlready(name, archive))
+        if (heldAlready(name, fileName, archive))
             return std::nullopt;
         const Downloaded got = downloadChecked(
             m_network, m_job.place, m_accepted, fileName,
@@ -282,13 +293,14 @@ private:
         QByteArray sha256 = got.transfer.sha256;
         const QByteArray identity = platform::fileIdentity(*checked);
         if (identity.isEmpty() || identity != got.transfer.fileIdentity) {
-            sha256 = checksums::sha256Of(*checked);
-            if (const QString wrong = acceptance::checkDigest(m_accepted, fileName, sha256);
-                !wrong.isEmpty()) {
+            QString wrong;
+            const std::optional<QByteArray> other = checkedDigest(*checked, fileName, &wrong);
+            if (!other) {
                 checked.reset();
                 QFile::remove(archive); // never unpacked and never kept
                 return ended(name, Step::Verify, wrong);
             }
+            sha256 = *other;
         }
         hold(name, std::move(checked), sha256);
         return std::nullopt;

@@ -205,13 +205,13 @@ QString keep(const Owner& owner, const QString& library, const QString& oldCopy,
     return {};
 }
 
-std::optional<QByteArray> intactArchive(const Copy& copy)
+std::optional<installrecord::Record> intactRecord(const Copy& copy)
 {
     const auto record = installrecord::readFile(copy.recordFile());
     if (!record || record->version != copy.version || record->archiveSha256.isEmpty() ||
         installrecord::compareFolder(copy.path, *record).any())
         return std::nullopt;
-    return record->archiveSha256;
+    return record;
 }
 
 Rollback rollback(const Owner& owner, const QString& library)
@@ -236,7 +236,7 @@ Rollback restore(const Owner& owner, const QString& library, const Copy& copy)
     if (!result.error.isEmpty())
         return result;
     const auto installed = libraryops::installedVersion(owner.thirdParty, library);
-    const std::optional<QByteArray> archive = intactArchive(copy);
+    const std::optional<installrecord::Record> intact = intactRecord(copy);
     const foldertree::Staging staging(owner.thirdParty, QStringLiteral("rollback"));
     if (!staging.isValid()) {
         result.error = staging.error();
@@ -273,7 +273,14 @@ Rollback restore(const Owner& owner, const QString& library, const Copy& copy)
         holds::set(owner.thirdParty, library, result.version, &result.holdProblem);
     // The files put back are what this board now has of the library; a copy still as its
     // install left it keeps the archive it came from.
-    installrecord::write(owner.thirdParty, library, result.version, archive.value_or(QByteArray()));
+    QByteArray archive;
+    QHash<QString, QByteArray> known; // the files of an intact copy: not read again
+    if (intact) {
+        archive = intact->archiveSha256;
+        for (const installrecord::File& file : intact->files)
+            known.insert(file.path, file.sha256);
+    }
+    installrecord::write(owner.thirdParty, library, result.version, archive, known);
     return result;
 }
 

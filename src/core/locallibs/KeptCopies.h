@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/classset/InstallRecord.h"
 #include "core/settings/DataPaths.h"
 
 #include <QList>
@@ -74,9 +75,9 @@ struct Rollback
     QString doneText() const;
 };
 
-// The archive checksum a copy was installed from, when the copy still holds exactly the
-// files its install recorded; nothing when it has no record or its files changed since.
-std::optional<QByteArray> intactArchive(const Copy& copy);
+// What the install of a copy's version recorded, when the copy still holds exactly those
+// files and came from an archive; nothing when it has no record or its files changed since.
+std::optional<installrecord::Record> intactRecord(const Copy& copy);
 
 // Puts the kept copy `copy` of `library` into the board as rollback() does (the library
 // need not be installed); the record of the copy goes with it when its files are intact.

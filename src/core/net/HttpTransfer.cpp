@@ -162,24 +162,10 @@ void Transfer::openPart()
     m_validator = resumable ? validator : QByteArray();
     // The bytes an earlier run left are hashed once here; the rest as they arrive.
     m_hash = std::make_unique<platform::Sha256>();
-    if (m_offset > 0) {
-        QFile earlier(part);
-        QByteArray buffer(kReadBufferBytes, Qt::Uninitialized);
-        qint64 left = m_offset;
-        if (!earlier.open(QIODevice::ReadOnly)) {
-            restartPart();
-            return;
-        }
-        while (left > 0) {
-            const qint64 got = earlier.read(buffer.data(), qMin<qint64>(left, buffer.size()));
-            if (got <= 0) {
-                restartPart(); // unreadable: start it over rather than trust it
-                return;
-            }
-            m_hash->add(buffer.constData(), got);
-            left -= got;
-        }
-    }
+    QFile earlier(part);
+    if (m_offset > 0 &&
+        (!earlier.open(QIODevice::ReadOnly) || !checksums::addFromDevice(*m_hash, earlier, m_offset)))
+        restartPart(); // unreadable: start it over rather than trust it
 }
 
 void Transfer::restartPart()

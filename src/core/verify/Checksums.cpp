@@ -71,21 +71,29 @@ QByteArray sha256OfFile(const QString& path)
     return sha256Of(file);
 }
 
-QByteArray sha256Of(QIODevice& device)
+bool addFromDevice(platform::Sha256& hash, QIODevice& device, qint64 bytes)
 {
-    if (!device.seek(0))
-        return {};
     ++hashedReads;
-    platform::Sha256 hash;
     QByteArray buffer(kHashBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = device.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return {};
+    for (qint64 left = bytes; left != 0;) {
+        const qint64 want = left < 0 ? buffer.size() : qMin<qint64>(left, buffer.size());
+        const qint64 got = device.read(buffer.data(), want);
+        if (got < 0 || (got == 0 && left > 0))
+            return false;
         if (got == 0)
             break;
         hash.add(buffer.constData(), got);
+        if (left > 0)
+            left -= got;
     }
+    return true;
+}
+
+QByteArray sha256Of(QIODevice& device)
+{
+    platform::Sha256 hash;
+    if (!device.seek(0) || !addFromDevice(hash, device))
+        return {};
     return hash.hex();
 }
 

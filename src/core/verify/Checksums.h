@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/Sha256.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QIODevice>
@@ -31,6 +33,9 @@ QByteArray sha256(const QByteArray& bytes);
 QByteArray sha256OfFile(const QString& path);
 // Of an open device, from its start; empty when it cannot be read.
 QByteArray sha256Of(QIODevice& device);
+// Adds the next `bytes` of `device` (to its end when -1) to `hash`; false when they could
+// not all be read.
+bool addFromDevice(platform::Sha256& hash, QIODevice& device, qint64 bytes = -1);
 
 // How many files or devices have been read to be hashed, by every thread since the start:
 // what shows that an install reads its archive once.

@@ -170,10 +170,8 @@ void ClassSetActions::restore()
         auto failed = std::make_shared<QStringList>(failures);
         auto* job = new jobs::Job(
             [=](jobs::Job::Context&) {
-                for (const QString& failure : classset::finishSync(set, plan, keeper)) {
-                    const qsizetype tab = failure.indexOf(QLatin1Char('\t'));
-                    *failed << QStringLiteral("%1（%2）").arg(failure.left(tab), failure.mid(tab + 1));
-                }
+                for (const classset::SyncFailure& failure : classset::finishSync(set, plan, keeper))
+                    *failed << QStringLiteral("%1（%2）").arg(failure.name, failure.reason);
             },
             &m_state);
         platform::JobProgress::Headings headings;
